@@ -1,0 +1,20 @@
+find_package(Threads REQUIRED)
+find_package(fmt 9 REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(sodium REQUIRED IMPORTED_TARGET libsodium>=1.0.18)
+pkg_check_modules(hwy REQUIRED IMPORTED_TARGET libhwy>=1.0.3)
+
+find_path(ASIO_INCLUDE_DIR asio/awaitable.hpp REQUIRED)
+add_library(asio::asio INTERFACE IMPORTED)
+target_include_directories(asio::asio INTERFACE ${ASIO_INCLUDE_DIR})
+target_compile_definitions(asio::asio INTERFACE
+    ASIO_NO_DEPRECATED
+    # Asio 1.22 does not see for itself that Clang has coroutines.
+    $<$<CXX_COMPILER_ID:Clang>:ASIO_HAS_CO_AWAIT ASIO_HAS_STD_COROUTINE>)
+
+find_package(aegis CONFIG QUIET)
+if(aegis_FOUND)
+    message(STATUS "AEGIS-256X2: libaegis ${aegis_VERSION}")
+else()
+    message(STATUS "AEGIS-256X2: built in (libaegis was not found)")
+endif()

@@ -1,0 +1,36 @@
+# shellcheck shell=bash
+# The Debian 12 packages that the project needs, and the function that installs them.
+# Sourced by the other scripts.
+# shellcheck disable=SC2034
+
+library_packages=(g++ cmake ninja-build pkg-config libasio-dev libfmt-dev libhwy-dev libsodium-dev)
+test_packages=(libgtest-dev libgmock-dev iproute2 nftables)
+bench_packages=(libbenchmark-dev)
+clang_packages=(clang-19 clang-format-19 clang-tidy-19 libclang-rt-19-dev git)
+
+# install_missing <package>...
+install_missing() {
+    if ! command -v dpkg-query >/dev/null; then
+        echo "Not a Debian system. Going on, but these or their like are needed: $*" >&2
+        return
+    fi
+
+    local package missing=() sudo=()
+    for package in "$@"; do
+        [[ $(dpkg-query -W -f='${db:Status-Status}\n' "$package" 2>/dev/null | sort -u) == installed ]] ||
+            missing+=("$package")
+    done
+    ((${#missing[@]})) || return 0
+
+    echo "Installing: ${missing[*]}"
+    if ((EUID != 0)); then
+        if ! command -v sudo >/dev/null; then
+            echo "There is no sudo here. As root, run: apt-get install ${missing[*]}" >&2
+            return 1
+        fi
+        sudo=(sudo)
+    fi
+    "${sudo[@]}" apt-get update -qq
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
