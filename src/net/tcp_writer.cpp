@@ -1,0 +1,126 @@
+#include "net/tcp_writer.h"
+
+#include <future>
+
+#include "net/frame.h"
+#include "runtime/mailbox.h"
+#include "runtime/readiness.h"
+
+namespace kelmora {
+namespace {
+
+WriteResult write_failure(OsError cause) {
+    return std::unexpected(WriteError{cause});
+}
+
+}  // namespace
+
+TcpWriter::TcpWriter(Executor executor, std::shared_ptr<const TcpStream> stream,
+                     const CancellationToken& token)
+    : executor_(std::move(executor)),
+      token_(token),
+      stream_(std::move(stream)),
+      subscription_(token, [this] {
+          const std::scoped_lock lock(mutex_);
+          if (!backlog_.empty()) break_off({ECANCELED});
+      }) {}
+
+template <class MakeWaiter>
+std::optional<WriteResult> TcpWriter::start(ByteView packet, MakeWaiter make_waiter) {
+    std::optional<Bytes> frame = encode_frame(packet);
+    if (!frame) return write_failure({EMSGSIZE});
+
+    const std::scoped_lock lock(mutex_);
+    if (!stream_) return write_failure(failure_);
+
+    const bool first_in_line = backlog_.empty();
+    const auto written = first_in_line ? stream_->write_some(*frame) : 0;
+    if (written == frame->size()) return WriteResult();
+    if (!written || token_.cancelled()) {
+        break_off(written ? OsError{ECANCELED} : written.error());
+        return write_failure(failure_);
+    }
+
+    try {
+        backlog_.push_back({std::move(*frame), *written, make_waiter()});
+        if (first_in_line) start_draining();
+    } catch (const std::bad_alloc&) {
+        break_off({ENOMEM});  // Half a frame may be out, and nothing may follow that.
+        return write_failure(failure_);
+    }
+    return std::nullopt;
+}
+
+Task<WriteResult> TcpWriter::write(ByteView packet) {
+    const Executor executor = co_await asio::this_coro::executor;
+    std::optional<Mailbox<WriteResult>> outcome;
+    const auto done = start(packet, [&]() -> OnDone {
+        return [sender = outcome.emplace(executor).sender()](WriteResult r) { sender.send(r); };
+    });
+    if (done) co_return *done;
+    co_return co_await outcome->receive();
+}
+
+WriteResult TcpWriter::blocking_write(ByteView packet) {
+    std::future<WriteResult> outcome;
+    const auto done = start(packet, [&]() -> OnDone {
+        auto promise = std::make_shared<std::promise<WriteResult>>();
+        outcome = promise->get_future();
+        return [promise](WriteResult result) { promise->set_value(result); };
+    });
+    return done ? *done : outcome.get();
+}
+
+void TcpWriter::close() {
+    const std::scoped_lock lock(mutex_);
+    break_off({EPIPE});
+}
+
+Task<> TcpWriter::drain(std::shared_ptr<TcpWriter> self, std::shared_ptr<const TcpStream> stream) {
+    for (;;) {
+        const auto ready = co_await writable(stream->fd());
+        const std::scoped_lock lock(self->mutex_);
+        if (ready) {
+            self->flush_backlog();
+        } else {
+            self->break_off(ready.error());
+        }
+        if (self->backlog_.empty()) co_return;
+    }
+}
+
+void TcpWriter::start_draining() {
+    const auto on_end = [self = shared_from_this()](const std::exception_ptr& failure) {
+        if (failure) self->close();
+    };
+    spawn_on(executor_, drain(shared_from_this(), stream_), on_end);
+}
+
+void TcpWriter::flush_backlog() {
+    while (!backlog_.empty()) {
+        Pending& next = backlog_.front();
+        const auto count = stream_->write_some(ByteView(next.frame).subspan(next.written));
+        if (!count) return break_off(count.error());
+        next.written += *count;
+        if (next.written < next.frame.size()) return;
+        finish_first({});
+    }
+}
+
+void TcpWriter::break_off(OsError cause) {
+    if (!stream_) return;
+    stream_->shutdown();
+    stream_.reset();
+    failure_ = cause;
+    while (!backlog_.empty()) finish_first(write_failure(cause));
+}
+
+void TcpWriter::finish_first(WriteResult result) noexcept {
+    try {
+        backlog_.front().on_done(result);
+    } catch (const std::bad_alloc&) {  // NOLINT(bugprone-empty-catch): a task; shutdown ends it
+    }
+    backlog_.pop_front();
+}
+
+}  // namespace kelmora

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "base/bytes.h"
+#include "base/os_error.h"
+#include "net/tcp_stream.h"
+#include "runtime/cancellation.h"
+#include "runtime/task.h"
+
+namespace kelmora {
+
+/// Why a frame was not written.
+struct WriteError {
+    friend std::string to_string(WriteError error) {
+        return error.cause.code == EMSGSIZE ? "frame size too big" : to_string(error.cause);
+    }
+
+    OsError cause;
+};
+
+using WriteResult = std::expected<void, WriteError>;
+
+/// The sending half of a connection, shared by tasks and by the host's threads. Frames go out
+/// whole and in turn, and a write succeeds only when the socket has taken its last byte.
+///
+/// A writer goes straight to the socket. When that is full, its frame joins a backlog, which a
+/// task on the connection's worker drains while the writer waits.
+class TcpWriter : public std::enable_shared_from_this<TcpWriter> {
+public:
+    /// Cancelling `token` fails every write that waits or would have to.
+    TcpWriter(Executor executor, std::shared_ptr<const TcpStream> stream,
+              const CancellationToken& token);
+
+    /// The token of the connection that this writes to.
+    const CancellationToken& token() const { return token_; }
+
+    Task<WriteResult> write(ByteView packet);
+    WriteResult blocking_write(ByteView packet);
+
+    /// Lets go of the socket, and fails every write from now on. The connection's task must call
+    /// this as it ends: a writer may outlive its runtime only closed.
+    void close();
+
+private:
+    using OnDone = std::function<void(WriteResult)>;
+
+    struct Pending {
+        Bytes frame;
+        std::size_t written;
+        OnDone on_done;
+    };
+
+    /// The outcome, or none if the frame has to wait: then `make_waiter()` will be told.
+    template <class MakeWaiter>
+    std::optional<WriteResult> start(ByteView packet, MakeWaiter make_waiter);
+
+    static Task<> drain(std::shared_ptr<TcpWriter> self, std::shared_ptr<const TcpStream> stream);
+
+    // These need the mutex.
+    void start_draining();
+    void flush_backlog();
+    void break_off(OsError cause);
+    void finish_first(WriteResult result) noexcept;
+
+    const Executor executor_;
+    const CancellationToken token_;
+
+    std::mutex mutex_;  // Never held over a wait.
+    std::shared_ptr<const TcpStream> stream_;
+    OsError failure_;  // Once `stream_` is null.
+    std::deque<Pending> backlog_;
+
+    const CancellationToken::Subscription subscription_;
+};
+
+}  // namespace kelmora
