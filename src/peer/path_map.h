@@ -1,0 +1,28 @@
+#pragma once
+
+#include <algorithm>
+#include <vector>
+
+#include "base/cow_map.h"
+#include "net/udp_binding.h"
+#include "peer/path.h"
+
+namespace kelmora {
+
+/// The UDP paths to one peer.
+using PathMap = CowMap<PathKey, PathPtr>;
+
+inline bool any_reachable(const PathMap& paths, NodeTime now, Millis hello_timeout) {
+    return std::ranges::any_of(paths.snapshot(), [&](const PathMap::Entry& entry) {
+        return entry.second->load().is_reachable(now, hello_timeout);
+    });
+}
+
+/// Removes the paths that start at an address which no binding has, and returns them.
+inline std::vector<PathMap::Entry> remove_unbound_paths(PathMap& paths,
+                                                        const UdpBindings& bindings) {
+    return paths.erase_if(
+        [&](const PathKey& key, const PathPtr&) { return !udp_socket_for(bindings, key.local); });
+}
+
+}  // namespace kelmora
