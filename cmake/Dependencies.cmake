@@ -2,7 +2,11 @@ find_package(Threads REQUIRED)
 find_package(fmt 9 REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(sodium REQUIRED IMPORTED_TARGET libsodium>=1.0.18)
-pkg_check_modules(hwy REQUIRED IMPORTED_TARGET libhwy>=1.0.3)
+
+# Only the headers: src/base/simd.h says why.
+pkg_check_modules(hwy REQUIRED libhwy>=1.0.3)
+add_library(hwy::headers INTERFACE IMPORTED)
+target_include_directories(hwy::headers INTERFACE ${hwy_INCLUDE_DIRS})
 
 find_path(ASIO_INCLUDE_DIR asio/awaitable.hpp REQUIRED)
 add_library(asio::asio INTERFACE IMPORTED)
