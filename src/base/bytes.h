@@ -45,4 +45,9 @@ std::array<std::uint8_t, sizeof(T)> to_be(T value) {
         std::endian::native == std::endian::big ? value : std::byteswap(value));
 }
 
+template <std::integral T>
+std::array<std::uint8_t, sizeof(T)> to_le(T value) {
+    return to_be(std::byteswap(value));
+}
+
 }  // namespace kelmora
