@@ -1,0 +1,119 @@
+#include <gmock/gmock.h>
+
+#include <future>
+#include <map>
+
+#include "net/frame.h"
+#include "net/tcp_writer.h"
+#include "runtime/runtime.h"
+#include "support/sockets.h"
+
+namespace kelmora::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(Frames, AreFoundHoweverTheStreamIsCut) {
+    const std::vector<Bytes> packets{{}, {1, 2, 3}, Bytes(65535, 7), {}, Bytes(256, 9)};
+    Bytes stream;
+    for (const Bytes& packet : packets) {
+        std::ranges::copy(encode_frame(packet).value(), std::back_inserter(stream));
+    }
+    EXPECT_THAT(std::span(stream).first(9), testing::ElementsAre(0, 0, 0, 3, 1, 2, 3, 255, 255));
+
+    for (const std::size_t piece : {1U, 3U, 4096U, 100'000U}) {
+        FrameDecoder decoder;
+        std::vector<Bytes> found;
+        for (ByteView rest = stream; !rest.empty();) {
+            const MutableBytes space = decoder.space();
+            const std::size_t count = std::min({piece, space.size(), rest.size()});
+            std::copy_n(rest.begin(), count, space.begin());
+            decoder.commit(count);
+            rest = rest.subspan(count);
+            while (const auto frame = decoder.next())
+                found.emplace_back(frame->begin(), frame->end());
+        }
+        EXPECT_EQ(found, packets) << "in pieces of " << piece;
+        EXPECT_FALSE(decoder.has_remainder());
+    }
+}
+
+class TcpWriterTest : public testing::Test {
+protected:
+    TcpWriterTest() {
+        const UniqueFd listener = bound_socket(SOCK_STREAM, loopback());
+        auto stream = runtime.block_on(
+            TcpStream::connect(runtime.blocking_pool(), to_string(local_addr(listener))));
+        far_end = UniqueFd(::accept(listener.get(), nullptr, nullptr));
+
+        const int small = 16384;
+        ::setsockopt(stream->fd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+        writer =
+            std::make_shared<TcpWriter>(runtime.idlest_worker().executor(),
+                                        std::make_shared<TcpStream>(std::move(*stream)), token);
+    }
+    ~TcpWriterTest() override { writer->close(); }
+
+    /// Writes frames full of `mark`, as a task for an odd one and as a host's thread for an even
+    /// one, until one fails. The result is how many did not.
+    std::future<int> write_frames(std::uint8_t mark, int count) {
+        return std::async(std::launch::async, [=, this] {
+            const Bytes packet(30'000, mark);
+            int written = 0;
+            while (written < count && (mark % 2 == 0 ? writer->blocking_write(packet)
+                                                     : runtime.block_on(writer->write(packet)))) {
+                ++written;
+            }
+            return written;
+        });
+    }
+
+    /// The number of whole frames of each mark, up to the end of the stream.
+    std::map<int, int> read_frames() const {
+        std::map<int, int> counts;
+        for (FrameDecoder decoder;;) {
+            const MutableBytes space = decoder.space();
+            const ssize_t count = ::recv(far_end.get(), space.data(), space.size(), 0);
+            if (count <= 0) return counts;
+            decoder.commit(static_cast<std::size_t>(count));
+            while (const auto frame = decoder.next()) {
+                EXPECT_EQ(std::ranges::count(*frame, frame->front()), 30'000);
+                ++counts[frame->front()];
+            }
+        }
+    }
+
+    Runtime runtime{2};
+    CancellationToken token;
+    UniqueFd far_end;
+    std::shared_ptr<TcpWriter> writer;
+};
+
+TEST_F(TcpWriterTest, FramesNeverInterleaveThoughTheSocketIsFull) {
+    std::array writers{write_frames(0, 20), write_frames(1, 20), write_frames(2, 20),
+                       write_frames(3, 20)};
+    auto reader = std::async(std::launch::async, [&] { return read_frames(); });
+    for (auto& written : writers) EXPECT_EQ(written.get(), 20);
+    writer->close();
+    EXPECT_EQ(reader.get(), (std::map<int, int>{{0, 20}, {1, 20}, {2, 20}, {3, 20}}));
+}
+
+TEST_F(TcpWriterTest, CancellingWakesBlockedWritersAndNoneClaimsAFrameThatWasLost) {
+    auto host = write_frames(0, 10'000);
+    auto task = write_frames(1, 10'000);
+    ASSERT_EQ(host.wait_for(100ms), std::future_status::timeout);
+
+    token.cancel();
+    const int claimed = host.get() + task.get();
+    auto arrived = read_frames();
+    EXPECT_EQ(arrived[0] + arrived[1], claimed);
+}
+
+TEST_F(TcpWriterTest, RefusesAPacketThatNoFrameHolds) {
+    EXPECT_EQ(to_string(writer->blocking_write(Bytes(65536)).error()), "frame size too big");
+    writer->close();
+    EXPECT_THAT(read_frames(), testing::IsEmpty());
+}
+
+}  // namespace
+}  // namespace kelmora::test
