@@ -13,6 +13,8 @@ add_library(asio::asio INTERFACE IMPORTED)
 target_include_directories(asio::asio INTERFACE ${ASIO_INCLUDE_DIR})
 target_compile_definitions(asio::asio INTERFACE
     ASIO_NO_DEPRECATED
+    # Handlers reach a worker through a mutex. Fences add nothing, and ThreadSanitizer has none.
+    ASIO_DISABLE_FENCED_BLOCK
     # Asio 1.22 does not see for itself that Clang has coroutines.
     $<$<CXX_COMPILER_ID:Clang>:ASIO_HAS_CO_AWAIT ASIO_HAS_STD_COROUTINE>)
 
