@@ -5,7 +5,6 @@
 
 library_packages=(g++ cmake ninja-build pkg-config libasio-dev libfmt-dev libhwy-dev libsodium-dev)
 test_packages=(libgtest-dev libgmock-dev iproute2 nftables)
-bench_packages=(libbenchmark-dev)
 clang_packages=(clang-19 clang-format-19 clang-tidy-19 libclang-rt-19-dev git)
 
 # install_missing <package>...
@@ -33,4 +32,11 @@ install_missing() {
     "${sudo[@]}" apt-get update -qq
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
         apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# build_without_tests <target>...: in release mode, in build/plain.
+build_without_tests() {
+    cmake --preset release -B build/plain -DBUILD_TESTING=OFF \
+        -DCMAKE_COMPILE_WARNING_AS_ERROR="${CI:-false}" >/dev/null
+    cmake --build build/plain --target "$@"
 }
