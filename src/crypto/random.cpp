@@ -41,16 +41,6 @@ OsResult<void> read_urandom(MutableBytes out) {
         out, [&](MutableBytes rest) { return ::read(device.get(), rest.data(), rest.size()); });
 }
 
-void fill_from_os(MutableBytes seed) {
-    auto filled = read_fully(
-        seed, [](MutableBytes rest) { return ::getrandom(rest.data(), rest.size(), 0); });
-    if (!filled && filled.error().code == ENOSYS) filled = read_urandom(seed);
-    if (filled) return;
-    (void)std::fprintf(stderr, "kelmora: fatal: cannot seed the random generator: %s\n",
-                       to_string(filled.error()).c_str());
-    std::abort();
-}
-
 /// Differs between a process and each of its forked descendants, and is never 0.
 std::uint64_t fork_generation() {
     static std::atomic<std::uint64_t> generation{1};
@@ -113,6 +103,16 @@ private:
 thread_local ChaChaRng CRYPTO_RNG;
 
 }  // namespace
+
+void fill_from_os(MutableBytes seed) {
+    auto filled = read_fully(
+        seed, [](MutableBytes rest) { return ::getrandom(rest.data(), rest.size(), 0); });
+    if (!filled && filled.error().code == ENOSYS) filled = read_urandom(seed);
+    if (filled) return;
+    (void)std::fprintf(stderr, "kelmora: fatal: cannot seed the random generator: %s\n",
+                       to_string(filled.error()).c_str());
+    std::abort();
+}
 
 void random_bytes(MutableBytes out) {
     CRYPTO_RNG.fill(out);
