@@ -39,7 +39,7 @@ NodeResult<Replies> answer_direct_hello(const NodeInner& node, const Arrival& ar
     replies.udp.push_back({std::move(ack), arrival.src, arrival.binding->socket});
 
     const PathKey key{arrival.binding->local_addr, arrival.src};
-    if (peer.paths.find(key)) return replies;
+    if (!has_room(peer.paths) || peer.paths.find(key)) return replies;
 
     const auto path = std::make_shared<PathCell>();
     path->hello_tx(now);

@@ -46,6 +46,7 @@ void on_super_peer_ack(const NodeInner& node, const Arrival& arrival, SuperPeer&
 
     peer_logger.trace("Got ACK via UDP");
     const PathKey key{arrival.binding->local_addr, arrival.src};
+    if (!has_room(peer.paths) && !peer.paths.find(key)) return;
     const auto [path, is_new] = peer.paths.try_insert(key, std::make_shared<PathCell>());
     if (is_new) {
         peer_logger.trace("ACK received via unknown path {}. Create new path", key);

@@ -12,6 +12,13 @@ namespace kelmora {
 /// The UDP paths to one peer.
 using PathMap = CowMap<PathKey, PathPtr>;
 
+/// Whether a packet from a new address may still open a path. Anyone can replay one from any number
+/// of addresses, and each path makes every later change to the map dearer.
+inline bool has_room(const PathMap& paths) {
+    constexpr std::size_t kCrowded = 512;
+    return paths.snapshot().size() < kCrowded;
+}
+
 inline bool any_reachable(const PathMap& paths, NodeTime now, Millis hello_timeout) {
     return std::ranges::any_of(paths.snapshot(), [&](const PathMap::Entry& entry) {
         return entry.second->load().is_reachable(now, hello_timeout);

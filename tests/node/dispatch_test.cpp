@@ -147,6 +147,27 @@ TEST_F(Dispatch, ASuperPeersAckOfAnyAgeOpensThePathItCameBy) {
     EXPECT_EQ(super_peer().best_path().value().first.remote, local_addr(elsewhere));
 }
 
+TEST_F(Dispatch, ReplaysFromEverNewAddressesStopOpeningPaths) {
+    meet_bob();
+    const auto replay = [&](const Bytes& packet, std::uint16_t ports) {
+        for (std::uint16_t port = 1; port <= ports; ++port) {
+            Bytes copy = packet;
+            const Arrival arrival{
+                .src = {ip("127.0.0.9"), port}, .binding = &binding(), .scratch = scratch};
+            ASSERT_EQ(outcome(process_packet(*inner, copy, arrival)), "ok");
+        }
+    };
+    replay(bob.hello(now()), 600);
+    replay(relay.ack({1}), 600);
+    EXPECT_EQ(bobs_entry()->paths.snapshot().size(), 512U);
+    EXPECT_EQ(super_peer().paths.snapshot().size(), 512U);
+
+    // The paths that were there first go on working.
+    EXPECT_EQ(from_bob(bob.hello(now())).value().udp.size(), 1U);
+    ASSERT_TRUE(from_relay(relay.ack(now())));
+    EXPECT_EQ(super_peer().best_path().value().first.remote, local_addr(relay_socket));
+}
+
 TEST_F(Dispatch, AUniteReplacesAKnownPeersPathsWithProbesFromEachSocket) {
     assemble(
         [](NodeOpts& opts) { opts.udp_addrs = {ip("127.0.0.1"), ip("127.0.0.2"), ip("::1")}; });
