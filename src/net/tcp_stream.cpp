@@ -13,16 +13,12 @@ Task<OsResult<UniqueFd>> connect_to(SocketAddr addr) {
     UniqueFd fd(::socket(addr.family(), SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!fd) co_return os_failure();
 
+    // Asking again tells how it went, and also sees through a wake-up that came too early.
     const NativeAddr native(addr);
-    if (::connect(fd.get(), native.get(), native.size()) != 0 && errno != EINPROGRESS) {
-        co_return os_failure();
+    while (::connect(fd.get(), native.get(), native.size()) != 0 && errno != EISCONN) {
+        if (errno != EINPROGRESS && errno != EALREADY) co_return os_failure();
+        if (auto ready = co_await writable(fd.get()); !ready) co_return propagate(ready);
     }
-    if (auto ready = co_await writable(fd.get()); !ready) co_return propagate(ready);
-
-    int error = 0;
-    socklen_t size = sizeof error;
-    if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &size) != 0) co_return os_failure();
-    if (error != 0) co_return os_failure(error);
     co_return fd;
 }
 
