@@ -38,10 +38,9 @@ NodeResult<Peer> NodeInner::find_or_enter(const PublicKey& key, std::optional<Pr
     const auto keys = Keyring::derive(key, agreement_);
     if (!keys) return fail(NodeError::Peer, keys.error());
 
-    auto peer = std::make_shared<NodePeer>(*keys, pow ? PowState::Valid : PowState::Unchecked,
-                                           clock_us(), *default_route);
     const ShortIdIndex::Claim claim = rx_short_ids.claim(key);
-    peer->set_rx_short_id(claim.id());
+    auto peer = std::make_shared<NodePeer>(*keys, pow ? PowState::Valid : PowState::Unchecked,
+                                           claim.id(), clock_us(), *default_route);
     // If another thread has entered the key meanwhile, its peer stays and our id is swept.
     return peers.try_insert(key, Peer(std::move(peer))).value;
 }

@@ -22,11 +22,12 @@ public:
     /// With no payload either way for this long, a peer is no longer probed.
     static constexpr Millis kIdleLimit{60'000};
 
-    NodePeer(const Keyring& keys, PowState pow_state, NodeTime created_at,
+    NodePeer(const Keyring& keys, PowState pow_state, ShortId rx_short_id, NodeTime created_at,
              const SuperPeer& default_route)
         : Keyring(keys),
           created_at_(created_at),
           best_relay_(&default_route),
+          rx_short_id_(rx_short_id),
           pow_state_(pow_state) {}
 
     NodeTime created_at() const { return created_at_; }

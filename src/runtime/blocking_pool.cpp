@@ -49,7 +49,7 @@ void BlockingPool::work() {
         lock.unlock();
         try {
             if (!job.abandoned()) job.run();
-        } catch (const std::bad_alloc&) {  // NOLINT(bugprone-empty-catch): its waiter times out
+        } catch (const std::bad_alloc&) {  // NOLINT(bugprone-empty-catch): only this job is lost
         }
         lock.lock();
         --busy_;

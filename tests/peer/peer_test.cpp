@@ -79,7 +79,7 @@ TEST(Path, AHugeTimeoutNeitherWrapsNorMakesASilentPathReachable) {
 class NodePeerTest : public testing::Test {
 protected:
     SuperPeer fallback{unarmed(1), "a:1", 443};
-    NodePeer peer{unarmed(9), PowState::Valid, kStart, fallback};
+    NodePeer peer{unarmed(9), PowState::Valid, {1}, kStart, fallback};
 };
 
 TEST_F(NodePeerTest, TheFastestPathStaysBestUntilItIsStale) {
