@@ -73,7 +73,7 @@ private:
 template <class End, class OnPayload, class Work>
 void with_receiver(const End& from, const End& to, OnPayload on_payload, Work work) {
     std::atomic<bool> ended = false;
-    std::jthread receiver([&] {
+    const std::jthread receiver([&] {
         Bytes buffer(2048);
         bool started = false;  // Until then, an empty payload is left over from the last round.
         for (;;) {

@@ -8,7 +8,7 @@ MessageResult<void> write_packet(MutableBytes packet, const Envelope& envelope, 
     const MutableBytes region = packet.subspan(PublicHeader::kSize);
 
     auto out = region.subspan(ArmedBody::overhead(envelope.tx_key)).begin();
-    for (const ByteView piece : body) out = std::copy(piece.begin(), piece.end(), out);
+    for (const ByteView piece : body) out = std::ranges::copy(piece, out).out;
 
     if (envelope.tx_key == nullptr) return {};
     return arm(region, header.associated_data(), *envelope.tx_key);

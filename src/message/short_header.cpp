@@ -6,7 +6,7 @@ MessageResult<Bytes> ShortHeader::build(ShortId id, const SessionKey* tx_key, By
     Bytes packet(packet_size(payload.size(), tx_key));
     const MutableBytes whole(packet);
     std::ranges::copy(id.bytes(), whole.begin());
-    std::copy(payload.begin(), payload.end(), whole.last(payload.size()).begin());
+    std::ranges::copy(payload, whole.last(payload.size()).begin());
 
     if (tx_key != nullptr) {
         auto armed = arm(whole.subspan(kSize), whole.first(kSize), *tx_key);

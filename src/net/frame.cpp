@@ -14,7 +14,7 @@ std::optional<Bytes> encode_frame(ByteView packet) {
     if (packet.size() > kMaxLength) return std::nullopt;
     Bytes frame(sizeof(Length) + packet.size());
     const auto body = std::ranges::copy(to_be(static_cast<Length>(packet.size())), frame.begin());
-    std::copy(packet.begin(), packet.end(), body.out);
+    std::ranges::copy(packet, body.out);
     return frame;
 }
 

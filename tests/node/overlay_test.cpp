@@ -11,7 +11,7 @@ class Overlay : public testing::TestWithParam<std::tuple<bool, std::string>> {};
 
 TEST_P(Overlay, PayloadsGoRelayedAndThenDirectUnderTheShortHeader) {
     const auto& [armed, address] = GetParam();
-    TestSuperPeer super_peer({.ip = ip(address), .unite_interval = 1h});
+    const TestSuperPeer super_peer({.ip = ip(address), .unite_interval = 1h});
     const auto opts = [&] {
         NodeOpts made = brisk_opts(super_peer.url());
         made.hello_timeout = {60'000};
@@ -67,7 +67,7 @@ TEST(SuperPeers, TheNearestIsChosenAndLeftWhenItDies) {
 }
 
 TEST(Churn, SendsFromManyThreadsStayArmedAndIntactWhilePeersComeAndGo) {
-    TestSuperPeer super_peer({.unite_interval = 50ms});
+    const TestSuperPeer super_peer({.unite_interval = 50ms});
     NodeOpts opts = brisk_opts(super_peer.url());
     opts.housekeeping_interval = {1};
     opts.hello_timeout = {3};

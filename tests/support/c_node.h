@@ -99,7 +99,7 @@ public:
 
     /// Waits. None once the queue is closed.
     std::optional<Message> receive() const {
-        thread_local std::vector<std::uint8_t> buffer(KELMORA_MAX_RECV_LEN);
+        static thread_local std::vector<std::uint8_t> buffer(KELMORA_MAX_RECV_LEN);
         Message message;
         const std::int32_t length =
             kelmora_recv_buf_recv(node_, rx_, message.sender.data(), buffer.data(), buffer.size());

@@ -47,7 +47,7 @@ bool send_datagram(const UniqueFd& socket, ByteView bytes, const SocketAddr& dst
 
 std::optional<Received> receive_datagram(const UniqueFd& socket, std::chrono::milliseconds limit) {
     if (!wait_readable(socket, limit)) return std::nullopt;
-    thread_local Bytes buffer(65536);
+    static thread_local Bytes buffer(65536);
     NativeAddr src;
     socklen_t size = NativeAddr::kCapacity;
     const ssize_t count =
