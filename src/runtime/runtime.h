@@ -30,18 +30,20 @@ public:
     /// Runs a task and waits for it. Not for the runtime's own threads.
     template <class T>
     T block_on(Task<T> task) {
-        std::promise<T> promise;
-        std::future<T> future = promise.get_future();
-        workers_.front()->spawn(fulfil(std::move(promise), std::move(task)));
+        auto promise = std::make_shared<std::promise<T>>();
+        std::future<T> future = promise->get_future();
+        workers_.front()->spawn(fulfil(promise, std::move(task)));
+        // Only now: breaking a promise allocates, which must not happen when `spawn` could not.
+        promise.reset();
         return future.get();
     }
 
 private:
     template <class T>
-    static Task<> fulfil(std::promise<T> promise, Task<T> task) {
+    static Task<> fulfil(std::shared_ptr<std::promise<T>> promise, Task<T> task) {
         // If the task throws or is dropped, the broken promise throws in the waiting thread.
         T value = co_await std::move(task);
-        promise.set_value(std::move(value));
+        promise->set_value(std::move(value));
     }
 
     std::vector<std::unique_ptr<Worker>> workers_;

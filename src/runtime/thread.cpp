@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <csignal>
 #include <future>
+#include <memory>
 #include <utility>
 
 #include "base/scope_exit.h"
@@ -25,14 +26,14 @@ std::thread start_thread(std::string name, std::function<void()> body) {
     ::pthread_sigmask(SIG_BLOCK, &blocked, &hosts);
     const ScopeExit restore([&] { ::pthread_sigmask(SIG_SETMASK, &hosts, nullptr); });
 
-    std::promise<void> named;
-    const std::future<void> has_name = named.get_future();
-    std::thread thread(
-        [name = std::move(name), body = std::move(body), named = std::move(named)]() mutable {
-            ::pthread_setname_np(::pthread_self(), name.c_str());
-            named.set_value();
-            body();
-        });
+    // Held here too, to outlive the future: breaking a promise allocates, and in a destructor.
+    const auto named = std::make_shared<std::promise<void>>();
+    const std::future<void> has_name = named->get_future();
+    std::thread thread([name = std::move(name), body = std::move(body), named] {
+        ::pthread_setname_np(::pthread_self(), name.c_str());
+        named->set_value();
+        body();
+    });
     has_name.wait();
     return thread;
 }
