@@ -51,8 +51,9 @@
  *
  *   A negative result is one of the codes below. Besides those that it lists, a function that
  *   allocates reports a lack of memory: as KELMORA_ERR_RUNTIME, or as null where it returns a
- *   handle. No exception leaves the library and it raises no signal. It ends the process in one
- *   case only: when the operating system has no random bytes to give.
+ *   handle. No exception leaves the library and it raises no signal. It ends the process in two
+ *   cases only: when the operating system has no random bytes to give, and when memory runs out
+ *   just as a node's event loop starts or abandons a wait.
  */
 #ifndef KELMORA_H
 #define KELMORA_H
@@ -366,17 +367,21 @@ KELMORA_API uint64_t kelmora_node_opts_udp_sockets(const KelmoraNodeOpts* opts);
  * resolve: the node keeps trying. It can be sent to once a super peer has heard from it, which is
  * about one round trip after this returns.
  *
- * Blocks for each super peer's name lookup in turn, for up to 5 seconds each.
+ * A node stops for good when its housekeeping fails, as it does when the process has no descriptor
+ * to spare. No call reports that: it receives nothing more, and has to be freed and bound anew.
+ *
+ * Blocks for each super peer's name lookup in turn, for up to 5 seconds each. A bind that then
+ * fails also waits as kelmora_node_bind_free does.
  *
  * KELMORA_OK
  * KELMORA_ERR_OPTS_INVALID              max_peers or housekeeping_interval
  * KELMORA_ERR_RUNTIME
- * KELMORA_ERR_CRYPTO                    the identity's public key
+ * KELMORA_ERR_CRYPTO                    the identity's public key, if messages are armed
  * KELMORA_ERR_GET_ADDRS
  * KELMORA_ERR_BIND                      one of udp_addrs
  * KELMORA_ERR_NO_SUPER_PEERS
  * KELMORA_ERR_INCONSISTENT_NETWORK_IDS
- * KELMORA_ERR_PEER                      a super peer's public key */
+ * KELMORA_ERR_PEER                      a super peer's public key, if messages are armed */
 KELMORA_API int32_t kelmora_node_bind(KelmoraNodeOpts* opts, KelmoraBoundNode** out_node);
 
 /* Stops the node. When this returns, its threads have ended, its sockets are closed, it has let go
@@ -392,16 +397,18 @@ KELMORA_API int32_t kelmora_node_bind_free(KelmoraBoundNode* node);
  * KELMORA_OK means that a socket has taken the packet. It may still be lost, repeated or overtaken.
  *
  * The packet must fit the mtu, and its header depends on the path, which can change between two
- * calls. Up to mtu - KELMORA_PUBLIC_HEADER_LEN - KELMORA_ARMING_LEN bytes always fit.
+ * calls. Up to mtu - KELMORA_PUBLIC_HEADER_LEN - KELMORA_ARMING_LEN bytes always fit. No mtu
+ * makes room for more than a datagram holds, which over IPv4 is a packet of 65507 bytes.
  *
- * Blocks while the socket is full. Over TCP that lasts as long as the super peer does not read.
+ * Blocks while the socket is full. Over TCP that lasts as long as the super peer does not read,
+ * and the node must not be freed meanwhile.
  *
  * KELMORA_OK
  * KELMORA_ERR_APP_LARGER_THAN_MTU           `data` has not been read
  * KELMORA_ERR_SEND_TO_SELF
  * KELMORA_ERR_SEND_HANDLE_FOR_SUPER_PEER
  * KELMORA_ERR_PEERS_LIST_CAPACITY_EXCEEDED  the recipient is new, and there is no room for it
- * KELMORA_ERR_PEER                          `recipient` is no valid public key
+ * KELMORA_ERR_PEER                          `recipient` is no valid key, if messages are armed
  * KELMORA_ERR_SEND_DIRECT
  * KELMORA_ERR_RELAY_FAILED                  also while the node has no way to a super peer yet
  * KELMORA_ERR_MESSAGE, KELMORA_ERR_SEND_HANDLE_CLOSED: not to a caller who keeps the rules above */
