@@ -1,6 +1,5 @@
 # shellcheck shell=bash
-# The Debian 12 packages that the project needs, and the function that installs them.
-# Sourced by the other scripts.
+# What the other scripts source: the Debian 12 packages that the project needs, and two helpers.
 # shellcheck disable=SC2034
 
 library_packages=(g++ cmake ninja-build pkg-config libasio-dev libfmt-dev libhwy-dev libsodium-dev)
