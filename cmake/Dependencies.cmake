@@ -8,15 +8,13 @@ pkg_check_modules(hwy REQUIRED libhwy>=1.0.3)
 add_library(hwy::headers INTERFACE IMPORTED)
 target_include_directories(hwy::headers INTERFACE ${hwy_INCLUDE_DIRS})
 
-find_path(ASIO_INCLUDE_DIR asio/awaitable.hpp REQUIRED)
+find_path(ASIO_INCLUDE_DIR asio/io_context.hpp REQUIRED)
 add_library(asio::asio INTERFACE IMPORTED)
 target_include_directories(asio::asio INTERFACE ${ASIO_INCLUDE_DIR})
 target_compile_definitions(asio::asio INTERFACE
     ASIO_NO_DEPRECATED
     # Handlers reach a worker through a mutex. Fences add nothing, and ThreadSanitizer has none.
-    ASIO_DISABLE_FENCED_BLOCK
-    # Asio 1.22 does not see for itself that Clang has coroutines.
-    $<$<CXX_COMPILER_ID:Clang>:ASIO_HAS_CO_AWAIT ASIO_HAS_STD_COROUTINE>)
+    ASIO_DISABLE_FENCED_BLOCK)
 
 find_package(aegis CONFIG QUIET)
 if(aegis_FOUND)

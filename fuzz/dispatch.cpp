@@ -51,8 +51,8 @@ struct Cast {
 
     Runtime runtime{1};
     NodePtr model;
-    const std::shared_ptr<TcpWriter> closed_stream = std::make_shared<TcpWriter>(
-        runtime.idlest_worker().executor(), nullptr, CancellationToken());
+    const std::shared_ptr<TcpWriter> closed_stream =
+        std::make_shared<TcpWriter>(runtime.idlest_worker(), nullptr, CancellationToken());
     DiscardingLog log;
 };
 

@@ -51,9 +51,8 @@
  *
  *   A negative result is one of the codes below. Besides those that it lists, a function that
  *   allocates reports a lack of memory: as KELMORA_ERR_RUNTIME, or as null where it returns a
- *   handle. No exception leaves the library and it raises no signal. It ends the process in two
- *   cases only: when the operating system has no random bytes to give, and when memory runs out
- *   just as a node's event loop starts or abandons a wait.
+ *   handle. No exception leaves the library and it raises no signal. It ends the process in one
+ *   case only: when the operating system has no random bytes to give.
  */
 #ifndef KELMORA_H
 #define KELMORA_H

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/decimal.h"
+#include "runtime/mailbox.h"
 
 namespace kelmora {
 namespace {
@@ -60,7 +61,7 @@ Task<std::optional<Lookup>> lookup_host(BlockingPool& pool, std::string host_and
         co_return Lookup(std::in_place, 1, SocketAddr{*ip, target->port});
     }
 
-    Mailbox<Lookup> answer(co_await asio::this_coro::executor);
+    Mailbox<Lookup> answer(Worker::current());
     if (!submit(pool, *target, answer.sender())) {
         co_return Lookup(std::unexpect, to_string(OsError{EAGAIN}));
     }

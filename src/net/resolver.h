@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "net/socket_addr.h"
+#include "runtime/alarm.h"
 #include "runtime/blocking_pool.h"
-#include "runtime/mailbox.h"
 
 namespace kelmora {
 

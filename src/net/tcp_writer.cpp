@@ -1,7 +1,6 @@
 #include "net/tcp_writer.h"
 
-#include <future>
-
+#include "base/latch.h"
 #include "net/frame.h"
 #include "runtime/mailbox.h"
 #include "runtime/readiness.h"
@@ -15,12 +14,9 @@ WriteResult write_failure(OsError cause) {
 
 }  // namespace
 
-TcpWriter::TcpWriter(Executor executor, std::shared_ptr<const TcpStream> stream,
+TcpWriter::TcpWriter(Worker& worker, std::shared_ptr<const TcpStream> stream,
                      const CancellationToken& token)
-    : executor_(std::move(executor)),
-      token_(token),
-      stream_(std::move(stream)),
-      subscription_(token, [this] {
+    : worker_(worker), token_(token), stream_(std::move(stream)), subscription_(token, [this] {
           const std::scoped_lock lock(mutex_);
           if (!backlog_.empty()) break_off({ECANCELED});
       }) {}
@@ -52,23 +48,25 @@ std::optional<WriteResult> TcpWriter::start(ByteView packet, MakeWaiter make_wai
 }
 
 Task<WriteResult> TcpWriter::write(ByteView packet) {
-    const Executor executor = co_await asio::this_coro::executor;
     std::optional<Mailbox<WriteResult>> outcome;
     const auto done = start(packet, [&]() -> OnDone {
-        return [sender = outcome.emplace(executor).sender()](WriteResult r) { sender.send(r); };
+        outcome.emplace(Worker::current());
+        return [sender = outcome->sender()](WriteResult result) { sender.send(result); };
     });
     if (done) co_return *done;
     co_return co_await outcome->receive();
 }
 
 WriteResult TcpWriter::blocking_write(ByteView packet) {
-    std::future<WriteResult> outcome;
-    const auto done = start(packet, [&]() -> OnDone {
-        auto promise = std::make_shared<std::promise<WriteResult>>();
-        outcome = promise->get_future();
-        return [promise](WriteResult result) { promise->set_value(result); };
-    });
-    return done ? *done : outcome.get();
+    WriteResult outcome;
+    Latch finished;
+    const OnDone tell = [&](WriteResult result) {
+        outcome = result;
+        finished.open();
+    };
+    if (const auto done = start(packet, [&] { return tell; })) return *done;
+    finished.wait();
+    return outcome;
 }
 
 void TcpWriter::close() {
@@ -93,7 +91,7 @@ void TcpWriter::start_draining() {
     const auto on_end = [self = shared_from_this()](const std::exception_ptr& failure) {
         if (failure) self->close();
     };
-    spawn_on(executor_, drain(shared_from_this(), stream_), on_end);
+    worker_.spawn(drain(shared_from_this(), stream_), on_end);
 }
 
 void TcpWriter::flush_backlog() {

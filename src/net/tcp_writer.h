@@ -10,7 +10,7 @@
 #include "base/os_error.h"
 #include "net/tcp_stream.h"
 #include "runtime/cancellation.h"
-#include "runtime/task.h"
+#include "runtime/worker.h"
 
 namespace kelmora {
 
@@ -33,7 +33,7 @@ using WriteResult = std::expected<void, WriteError>;
 class TcpWriter : public std::enable_shared_from_this<TcpWriter> {
 public:
     /// Cancelling `token` fails every write that waits or would have to.
-    TcpWriter(Executor executor, std::shared_ptr<const TcpStream> stream,
+    TcpWriter(Worker& worker, std::shared_ptr<const TcpStream> stream,
               const CancellationToken& token);
 
     /// The token of the connection that this writes to.
@@ -67,7 +67,7 @@ private:
     void break_off(OsError cause);
     void finish_first(WriteResult result) noexcept;
 
-    const Executor executor_;
+    Worker& worker_;
     const CancellationToken token_;
 
     std::mutex mutex_;  // Never held over a wait.

@@ -88,7 +88,7 @@ Task<> read_frames(const TcpPathGuard& link, const TcpStream& stream, SocketAddr
     Bytes scratch(link.node->opts.buffer_size());
     const Arrival arrival{.src = src, .relay_peer = &link.super_peer, .scratch = scratch};
     FrameDecoder frames;
-    ReadWatch watch(co_await asio::this_coro::executor, stream.fd(), link.token);
+    ReadWatch watch(Worker::current(), stream.fd(), link.token);
 
     while (co_await watch.readable()) {
         if (!receive(link, stream, frames)) co_return;
@@ -110,8 +110,7 @@ Task<> run_tcp_connection(const TcpPathGuard& link, std::shared_ptr<const TcpStr
     const auto src = stream->peer_addr();
     if (!src) co_return;
 
-    const Executor executor = co_await asio::this_coro::executor;
-    const auto writer = std::make_shared<TcpWriter>(executor, stream, link.token);
+    const auto writer = std::make_shared<TcpWriter>(Worker::current(), stream, link.token);
     const ScopeExit close_writer([&] { writer->close(); });
 
     const bool greeted = co_await send_first_hello(link, *writer, now);

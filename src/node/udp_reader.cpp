@@ -29,9 +29,9 @@ struct UdpBindingGuard {
 };
 
 struct Reader {
-    Reader(const Executor& executor, NodePtr node, std::shared_ptr<UdpBinding> binding)
+    Reader(Worker& worker, NodePtr node, std::shared_ptr<UdpBinding> binding)
         : guard(std::move(node), std::move(binding)),
-          watch(executor, guard.binding->socket->fd(), guard.binding->cancellation_token),
+          watch(worker, guard.binding->socket->fd(), guard.binding->cancellation_token),
           batch(guard.node->opts.buffer_size()),
           scratch(guard.node->opts.buffer_size()) {}
 
@@ -92,8 +92,8 @@ OsResult<void> spawn_udp_reader(Runtime& runtime, NodePtr node,
                                 std::shared_ptr<UdpBinding> binding) {
     Worker& worker = runtime.idlest_worker();
     try {
-        worker.spawn(udp_reader(
-            std::make_unique<Reader>(worker.executor(), std::move(node), std::move(binding))));
+        worker.spawn(
+            udp_reader(std::make_unique<Reader>(worker, std::move(node), std::move(binding))));
         return {};
     } catch (const std::system_error& error) {
         return os_failure(error.code().value());

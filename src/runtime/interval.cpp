@@ -11,10 +11,10 @@ Deadline saturating_add(Deadline start, Micros period) {
 
 }  // namespace
 
-Interval::Interval(const Executor& executor, Millis period, const CancellationToken& token)
+Interval::Interval(Millis period, const CancellationToken& token)
     : period_(period.micros()),
       token_(token),
-      interruption_(executor),
+      interruption_(Worker::current()),
       subscription_(token, [sender = interruption_.sender()] { sender.send({}); }) {}
 
 Task<bool> Interval::tick() {

@@ -13,7 +13,7 @@ namespace kelmora {
 /// come back to back until the schedule has caught up.
 class Interval {
 public:
-    Interval(const Executor& executor, Millis period, const CancellationToken& token);
+    Interval(Millis period, const CancellationToken& token);
 
     /// False once the token is cancelled, even when a tick is due.
     Task<bool> tick();

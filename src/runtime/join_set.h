@@ -15,7 +15,7 @@ public:
     /// For a task that threw, what it threw.
     using Outcome = std::expected<void, std::string>;
 
-    explicit JoinSet(Worker& worker) : worker_(&worker), outcomes_(worker.executor()) {}
+    explicit JoinSet(Worker& worker) : worker_(&worker), outcomes_(worker) {}
 
     void spawn(Task<> task);
 

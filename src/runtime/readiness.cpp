@@ -3,41 +3,45 @@
 #include <fcntl.h>
 #include <poll.h>
 
+#include <asio/io_context.hpp>
 #include <asio/posix/stream_descriptor.hpp>
-#include <asio/post.hpp>
-#include <asio/redirect_error.hpp>
-#include <asio/use_awaitable.hpp>
 
-#include "base/scope_exit.h"
 #include "base/unique_fd.h"
+#include "runtime/completion.h"
 
 namespace kelmora {
 
-using Descriptor = asio::posix::stream_descriptor;
+/// A descriptor's place in an event loop. It does not own the descriptor.
+class Watched {
+public:
+    Watched(Worker& worker, int fd) : descriptor_(worker.context(), fd) {}
+    Watched(const Watched&) = delete;
+    Watched& operator=(const Watched&) = delete;
+    ~Watched() { descriptor_.release(); }
 
-struct ReadWatch::Registration {
-    Registration(const Executor& executor, int fd) : descriptor(executor, fd) {}
-    Registration(const Registration&) = delete;
-    Registration& operator=(const Registration&) = delete;
-    ~Registration() { descriptor.release(); }
+    /// Also ends when the descriptor has failed, which the next read or write will tell.
+    auto until(asio::posix::descriptor_base::wait_type ready) {
+        return Completion(
+            [=, this](auto resume) { descriptor_.async_wait(ready, std::move(resume)); });
+    }
 
-    Descriptor descriptor;
+    void interrupt() { descriptor_.cancel(); }
+
+private:
+    asio::posix::stream_descriptor descriptor_;
 };
 
-ReadWatch::ReadWatch(const Executor& executor, int fd, const CancellationToken& token)
-    : registration_(std::make_shared<Registration>(executor, fd)),
+ReadWatch::ReadWatch(Worker& worker, int fd, const CancellationToken& token)
+    : watched_(std::make_shared<Watched>(worker, fd)),
       token_(token),
-      subscription_(token, [executor, weak = std::weak_ptr(registration_)] {
-          asio::post(executor, [weak] {
-              if (const auto registration = weak.lock()) registration->descriptor.cancel();
+      subscription_(token, [&worker, weak = std::weak_ptr(watched_)] {
+          worker.post([weak] {
+              if (const auto watched = weak.lock()) watched->interrupt();
           });
       }) {}
 
 Task<bool> ReadWatch::readable() {
-    if (token_.cancelled()) co_return false;
-    asio::error_code shown_by_the_next_read;
-    co_await registration_->descriptor.async_wait(
-        Descriptor::wait_read, asio::redirect_error(asio::use_awaitable, shown_by_the_next_read));
+    if (!token_.cancelled()) co_await watched_->until(asio::posix::descriptor_base::wait_read);
     co_return !token_.cancelled();
 }
 
@@ -47,15 +51,12 @@ Task<OsResult<void>> writable(int fd) {
     const UniqueFd copy(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
     if (!copy) co_return os_failure();
 
-    Descriptor descriptor(co_await asio::this_coro::executor);
-    const ScopeExit unwatch([&] { descriptor.release(); });
-    asio::error_code error;
-    descriptor.assign(copy.get(), error);
-    if (!error) {
-        co_await descriptor.async_wait(Descriptor::wait_write,
-                                       asio::redirect_error(asio::use_awaitable, error));
+    try {
+        Watched watched(Worker::current(), copy.get());
+        co_await watched.until(asio::posix::descriptor_base::wait_write);
+    } catch (const std::system_error& refused) {
+        co_return os_failure(refused.code().value());
     }
-    if (error) co_return os_failure(error.value());
     co_return OsResult<void>();
 }
 

@@ -4,24 +4,24 @@
 
 #include "base/os_error.h"
 #include "runtime/cancellation.h"
-#include "runtime/task.h"
+#include "runtime/worker.h"
 
 namespace kelmora {
+
+class Watched;
 
 /// Lets one task wait for input on a descriptor, which must outlive the watch, or for a token.
 class ReadWatch {
 public:
     /// Throws `std::system_error` when the event loop will not take the descriptor.
-    ReadWatch(const Executor& executor, int fd, const CancellationToken& token);
+    ReadWatch(Worker& worker, int fd, const CancellationToken& token);
 
     /// False once the token is cancelled, even when there is input. Always passes through the
     /// event loop, so a task that calls this between bounded bits of work starves nobody.
     Task<bool> readable();
 
 private:
-    struct Registration;
-
-    std::shared_ptr<Registration> registration_;
+    std::shared_ptr<Watched> watched_;
     CancellationToken token_;
     CancellationToken::Subscription subscription_;
 };

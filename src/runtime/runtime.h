@@ -1,9 +1,10 @@
 #pragma once
 
-#include <future>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "base/latch.h"
 #include "runtime/blocking_pool.h"
 #include "runtime/task.h"
 #include "runtime/thread.h"
@@ -30,20 +31,22 @@ public:
     /// Runs a task and waits for it. Not for the runtime's own threads.
     template <class T>
     T block_on(Task<T> task) {
-        auto promise = std::make_shared<std::promise<T>>();
-        std::future<T> future = promise->get_future();
-        workers_.front()->spawn(fulfil(promise, std::move(task)));
-        // Only now: breaking a promise allocates, which must not happen when `spawn` could not.
-        promise.reset();
-        return future.get();
+        std::optional<T> value;
+        std::exception_ptr failure;
+        Latch ended;
+        workers_.front()->spawn(store(std::move(task), value), [&](const auto& thrown) {
+            failure = thrown;
+            ended.open();
+        });
+        ended.wait();
+        if (failure) std::rethrow_exception(failure);
+        return std::move(*value);
     }
 
 private:
     template <class T>
-    static Task<> fulfil(std::shared_ptr<std::promise<T>> promise, Task<T> task) {
-        // If the task throws or is dropped, the broken promise throws in the waiting thread.
-        T value = co_await std::move(task);
-        promise->set_value(std::move(value));
+    static Task<> store(Task<T> task, std::optional<T>& value) {
+        value.emplace(co_await task);
     }
 
     std::vector<std::unique_ptr<Worker>> workers_;

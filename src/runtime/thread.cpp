@@ -5,15 +5,14 @@
 
 #include <algorithm>
 #include <csignal>
-#include <future>
-#include <memory>
 #include <utility>
 
+#include "base/latch.h"
 #include "base/scope_exit.h"
 
 namespace kelmora {
 
-std::thread start_thread(std::string name, std::function<void()> body) {
+std::thread start_thread(const std::string& name, std::function<void()> body) {
     sigset_t blocked;
     sigfillset(&blocked);
     // Blocking these would not keep them away, only keep the host's crash handler from running.
@@ -26,15 +25,13 @@ std::thread start_thread(std::string name, std::function<void()> body) {
     ::pthread_sigmask(SIG_BLOCK, &blocked, &hosts);
     const ScopeExit restore([&] { ::pthread_sigmask(SIG_SETMASK, &hosts, nullptr); });
 
-    // Held here too, to outlive the future: breaking a promise allocates, and in a destructor.
-    const auto named = std::make_shared<std::promise<void>>();
-    const std::future<void> has_name = named->get_future();
-    std::thread thread([name = std::move(name), body = std::move(body), named] {
+    Latch named;
+    std::thread thread([&name, &named, body = std::move(body)] {
         ::pthread_setname_np(::pthread_self(), name.c_str());
-        named->set_value();
+        named.open();
         body();
     });
-    has_name.wait();
+    named.wait();
     return thread;
 }
 

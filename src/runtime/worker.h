@@ -1,12 +1,18 @@
 #pragma once
 
-#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
 #include "runtime/task.h"
 
-#include <asio/io_context.hpp>
+namespace asio {
+class io_context;
+}
 
 namespace kelmora {
 
@@ -14,38 +20,47 @@ namespace kelmora {
 /// first wakes another thread to watch in its place, and that wake-up costs more than the packet.
 class Worker {
 public:
-    explicit Worker(std::string name);
+    /// Is told how a task ended, on its worker: with null, or with what it threw.
+    using OnTaskEnd = std::function<void(const std::exception_ptr&)>;
+
+    explicit Worker(const std::string& name);
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
     ~Worker();
 
-    Executor executor() { return context_.get_executor(); }
-    std::size_t task_count() const { return tasks_.load(std::memory_order_relaxed); }
+    /// The one that the calling task runs on.
+    static Worker& current();
+
+    asio::io_context& context() { return *context_; }
+    std::size_t task_count() const;
 
     /// Opens the loop's descriptors, which a worker that was never needed does without.
     /// Throws `std::system_error` when there are none to be had.
     void open();
 
+    // Any thread may call these two.
     void spawn(Task<> task, OnTaskEnd on_end = {});
+    void post(std::move_only_function<void()> action);
 
     /// Ends the thread. Tasks stay where they wait.
     void stop();
 
     /// After `stop`: destroys the tasks.
-    void drop_tasks() { context_.shutdown(); }
+    void drop_tasks();
 
 private:
-    struct Context : asio::io_context {
-        using asio::io_context::io_context;
-        using asio::io_context::shutdown;
-    };
+    struct Supervisor;
 
+    Supervisor supervise(Task<> task, OnTaskEnd on_end);
     void run();
 
-    std::atomic<std::size_t> tasks_{0};
-    Context context_{1};
-    Executor keep_running_;
+    const std::unique_ptr<asio::io_context> context_;
+    mutable std::mutex mutex_;
+    std::set<std::coroutine_handle<>> tasks_;
     std::thread thread_;
 };
+
+/// Lets the worker's other tasks and sockets have a turn.
+Task<> yield();
 
 }  // namespace kelmora

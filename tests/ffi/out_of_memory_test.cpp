@@ -5,16 +5,17 @@
 
 namespace {
 
-/// The allocations that a thread makes inside the library are numbered, and those in this range
-/// fail. The library's own threads are spared: Asio cannot survive a failure as it starts a wait.
+/// The library's allocations are numbered, on whichever thread, and those in this range fail.
 struct Shortage {
-    std::uint64_t first = 0;
-    std::uint64_t length = 0;
-    std::uint64_t allocations = 0;
+    bool has_struck() const { return allocations > first; }
+
+    std::atomic<std::uint64_t> first = 0;
+    std::atomic<std::uint64_t> length = 0;
+    std::atomic<std::uint64_t> allocations = 0;
 };
 
-thread_local Shortage shortage;
-thread_local bool in_library = false;
+Shortage shortage;
+thread_local bool in_library = true;  // Every thread but the test's is the library's own.
 
 bool allocation_fails() {
     if (!in_library) return false;
@@ -79,7 +80,11 @@ protected:
         return opts;
     }
 
+    bool heard_hello() const { return receive_datagram(relay, {}).has_value(); }
+
     void use(const KelmoraBoundNode* node) const {
+        EXPECT_TRUE(eventually([&] { return shortage.has_struck() || heard_hello(); }));
+
         succeeded(call(kelmora_node_send_to, node, stranger.data(), nullptr, 0U));
         EXPECT_EQ(kelmora_node_send_to(node, stranger.data(), nullptr, 0), 0) << "with memory";
 
@@ -115,15 +120,22 @@ protected:
 };
 
 TEST_F(COutOfMemory, WhereverItStrikesTheCallReportsItAndNothingIsLeftBehind) {
+    in_library = false;
     const Holdings holdings;
     for (const std::uint64_t length : {std::uint64_t{1}, UINT64_MAX}) {
         std::uint64_t first = 0;
         do {
             SCOPED_TRACE(fmt::format("{} failures from allocation {} on", length, first));
-            shortage = {first, length};
+            while (heard_hello()) {
+            }
+            shortage.first = first;
+            shortage.length = length;
+            shortage.allocations = 0;
             live_a_life();
+            shortage.length = 0;
             ASSERT_TRUE(holdings.are_restored());
-        } while (first++ < shortage.allocations && !HasFailure());
+            ++first;
+        } while (shortage.has_struck() && !HasFailure());
         EXPECT_GT(first, 50U) << "the library does not use this program's operator new";
     }
 }

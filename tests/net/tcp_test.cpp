@@ -48,9 +48,8 @@ protected:
 
         const int small = 16384;
         ::setsockopt(stream->fd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-        writer =
-            std::make_shared<TcpWriter>(runtime.idlest_worker().executor(),
-                                        std::make_shared<TcpStream>(std::move(*stream)), token);
+        writer = std::make_shared<TcpWriter>(
+            runtime.idlest_worker(), std::make_shared<TcpStream>(std::move(*stream)), token);
     }
     ~TcpWriterTest() override { writer->close(); }
 

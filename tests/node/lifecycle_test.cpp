@@ -118,7 +118,7 @@ TEST_F(Lifecycle, ABusySocketStarvesNothingOnASingleWorker) {
     const HandPeer peer(Identity::generate(), node.key());
 
     // Started from the worker, which is then the only thread to touch it.
-    spawn_on(node.runtime.idlest_worker().executor(), yield(), [&](const auto&) {
+    node.runtime.idlest_worker().post([&] {
         treadmill->packet = peer.app(bytes_of("again"));
         treadmill->dst = bindings[0]->local_addr;
         for (int i = 0; i < 100; ++i) treadmill->deliver({}, {1});

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <future>
+
 #include "message/public_header.h"
 #include "peer/node_peer.h"
 #include "peer/short_id_index.h"

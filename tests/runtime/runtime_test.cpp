@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <future>
 
 #include "runtime/interval.h"
 #include "support/process.h"
@@ -35,7 +36,7 @@ TEST(CancellationToken, ReachesDescendantsAndNothingElse) {
 
 Task<> count_ticks(Millis period, CancellationToken token,
                    std::shared_ptr<std::atomic<int>> ticks) {
-    Interval interval(co_await asio::this_coro::executor, period, token);
+    Interval interval(period, token);
     while (co_await interval.tick()) ++*ticks;
     *ticks += 1000;
 }
@@ -54,7 +55,7 @@ TEST(Interval, TicksAtOnceAndThenNeverForAPeriodThatOverflows) {
 }
 
 Task<int> tick_after_overrun() {
-    Interval interval(co_await asio::this_coro::executor, {1}, CancellationToken());
+    Interval interval({1}, CancellationToken());
     std::this_thread::sleep_for(500ms);
 
     // A schedule that dropped or shifted overdue ticks would need a millisecond for each.

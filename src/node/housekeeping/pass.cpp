@@ -33,8 +33,7 @@ Task<NodeResult<>> visit(Runtime& runtime, const NodePtr& node, const Peer& peer
 }  // namespace
 
 Task<> housekeeping_runner(Runtime& runtime, NodePtr node) {
-    Interval interval(co_await asio::this_coro::executor, node->opts.housekeeping_interval,
-                      node->root_token);
+    Interval interval(node->opts.housekeeping_interval, node->root_token);
     for (;;) {
         const bool due = co_await interval.tick();
         if (!due) {
