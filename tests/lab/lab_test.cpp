@@ -122,13 +122,14 @@ void restart_super_peer(Lab& lab) {
 void kill_super_peer_in_use(Lab& lab) {
     auto& near = lab.super_peers.front();
     auto& far = lab.super_peers.back();
+    // It stays slow, so that only giving up on the dead one can make it the better choice.
     far->set_faults({.delay = kHelloTimeout / 5});
     ASSERT_TRUE(eventually([&] {
         const std::size_t before = far->stats().apps();
         return lab.keeps_to(Relayed) && far->stats().apps() == before;
     }));
     near.reset();
-    far->set_faults({});
+
     EXPECT_TRUE(alice_is_refused(lab));
 }
 
