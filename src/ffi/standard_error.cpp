@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <tuple>
 
+#include "base/unique_fd.h"
+
 namespace kelmora {
 namespace {
 
@@ -24,19 +26,32 @@ bool is_regular_file() {
     return ::fstat(STDERR_FILENO, &status) == 0 && S_ISREG(status.st_mode);
 }
 
+// O_NONBLOCK is not ours to set on standard error: it would change the stream for the host too.
+// Each of these is a way around that, and false where it does not apply.
+
+/// For a socket, and on newer kernels for a pipe.
+bool write_without_waiting(std::string_view line) {
+    const iovec piece{const_cast<char*>(line.data()), line.size()};
+    return ::pwritev2(STDERR_FILENO, &piece, 1, -1, RWF_NOWAIT) >= 0 || errno == EAGAIN;
+}
+
+/// For a terminal, which says that it has room even when that is less than a line.
+bool write_reopened(std::string_view line) {
+    const UniqueFd own(::open("/proc/self/fd/2", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    return own && (::write(own.get(), line.data(), line.size()) >= 0 || errno == EAGAIN);
+}
+
+bool has_room() {
+    pollfd room{STDERR_FILENO, POLLOUT, 0};
+    return ::poll(&room, 1, 0) == 1 && room.revents == POLLOUT;
+}
+
 }  // namespace
 
 void try_write_stderr(std::string_view line) {
     if (!is_still_stderr()) return;
-
-    // O_NONBLOCK is not ours to set: it would change the stream for the host too.
     if (!is_regular_file()) {
-        const iovec piece{const_cast<char*>(line.data()), line.size()};
-        if (::pwritev2(STDERR_FILENO, &piece, 1, -1, RWF_NOWAIT) >= 0 || errno == EAGAIN) return;
-
-        // A terminal, or a pipe on an older kernel: all we can do is ask first.
-        pollfd room{STDERR_FILENO, POLLOUT, 0};
-        if (::poll(&room, 1, 0) != 1 || room.revents != POLLOUT) return;
+        if (write_without_waiting(line) || write_reopened(line) || !has_room()) return;
     }
     std::ignore = ::write(STDERR_FILENO, line.data(), line.size());
 }

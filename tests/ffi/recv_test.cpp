@@ -125,7 +125,7 @@ TEST(CRecvBuf, EachPayloadFromSeveralNodesGoesToOneOfManyReceivers) {
     std::list<Call<std::vector<std::uint32_t>>> receivers;
     for (std::size_t i = 0; i < kReceivers; ++i) receivers.emplace_back(receive);
     {
-        std::vector<std::jthread> feeders;
+        std::list<std::jthread> feeders;
         for (std::uint32_t i = 0; i < kNodes; ++i) feeders.emplace_back(feed, i * kEach);
     }
     kelmora_recv_buf_free(buf);
@@ -157,6 +157,16 @@ struct Pipe {
 
     UniqueFd reader;
     UniqueFd writer;
+};
+
+struct Terminal {
+    Terminal() : keyboard(must(::posix_openpt(O_RDWR | O_NOCTTY))) {
+        must(::unlockpt(keyboard.get()));
+        screen = UniqueFd(must(::ioctl(keyboard.get(), TIOCGPTPEER, O_RDWR | O_NOCTTY)));
+    }
+
+    UniqueFd keyboard;
+    UniqueFd screen;
 };
 
 /// Sends two payloads too many, and expects the node to carry on.
@@ -211,20 +221,29 @@ TEST(CDropLine, AStandardErrorThatTakesNothingNeitherStallsTheNodeNorKillsTheHos
 
     const UniqueFd broken = Pipe().writer;
 
-    const UniqueFd keyboard(must(::posix_openpt(O_RDWR | O_NOCTTY)));
-    must(::unlockpt(keyboard.get()));
-    const UniqueFd stopped_terminal(::ioctl(keyboard.get(), TIOCGPTPEER, O_RDWR | O_NOCTTY));
-    must(::tcflow(stopped_terminal.get(), TCOOFF));
+    const Terminal stopped;
+    must(::ioctl(stopped.screen.get(), TCXONC, TCOOFF));
 
     const UniqueFd closed;
     for (const auto& [name, stream] : {std::pair{"full", &full.writer},
                                        {"broken", &broken},
-                                       {"stopped", &stopped_terminal},
+                                       {"stopped", &stopped.screen},
                                        {"closed", &closed}}) {
         SCOPED_TRACE(name);
         const auto restore = replace_stderr(*stream);
         overflow_a_queue();
     }
+}
+
+TEST(CDropLine, ATerminalThatNobodyReadsDoesNotStallTheNodeAsItFillsUp) {
+    const Terminal unread;
+    const auto restore = replace_stderr(unread.screen);
+    const Scene scene({}, 1);
+    for (int burst = 0; burst < 50; ++burst) {
+        for (int i = 0; i < 50; ++i) scene.outside.send_app("dropped");
+        ASSERT_TRUE(scene.outside.caught_up());
+    }
+    EXPECT_TRUE(wait_readable(unread.keyboard));
 }
 
 }  // namespace
