@@ -54,15 +54,13 @@ std::uint64_t fork_generation() {
 
 /// Makes its stream a block at a time, as one call into the cipher costs as much as ten draws.
 /// Each block starts with the next block's key, and what is handed out is erased, so the state
-/// tells nothing of earlier draws.
+/// tells nothing of earlier draws. Nor does it need a destructor, then, which is as well: the C
+/// library aborts when it has no memory to register one for a thread.
 class ChaChaRng {
 public:
     ChaChaRng() = default;
     ChaChaRng(const ChaChaRng&) = delete;
     ChaChaRng& operator=(const ChaChaRng&) = delete;
-
-    // A host's exit handler may draw after this has run. All zeros reads as "not seeded".
-    ~ChaChaRng() { sodium_memzero(this, sizeof *this); }
 
     void fill(MutableBytes out) {
         if (const auto generation = fork_generation(); generation != seeded_in_) seed(generation);
@@ -100,6 +98,7 @@ private:
     std::uint64_t seeded_in_ = 0;
 };
 
+static_assert(std::is_trivially_destructible_v<ChaChaRng>);
 thread_local ChaChaRng CRYPTO_RNG;
 
 }  // namespace
