@@ -13,6 +13,8 @@ add_library(asio::asio INTERFACE IMPORTED)
 target_include_directories(asio::asio INTERFACE ${ASIO_INCLUDE_DIR})
 target_compile_definitions(asio::asio INTERFACE
     ASIO_NO_DEPRECATED
+    # All memory then comes from operator new, where a test can make it run out.
+    ASIO_DISABLE_STD_ALIGNED_ALLOC
     # Handlers reach a worker through a mutex. Fences add nothing, and ThreadSanitizer has none.
     ASIO_DISABLE_FENCED_BLOCK)
 

@@ -1,6 +1,7 @@
 #include "node/monitor.h"
 
 #include "base/log.h"
+#include "base/scope_exit.h"
 
 namespace kelmora {
 namespace {
@@ -10,6 +11,8 @@ constexpr Logger logger{"kelmora_p2p::node"};
 }  // namespace
 
 Task<> monitor_tasks(JoinSet tasks, CancellationToken root_token) {
+    // Should this task itself fail, the node must not go on unwatched.
+    const ScopeExit stop_the_node([&] { root_token.cancel(); });
     for (;;) {
         const auto outcome = co_await tasks.join_next();
         if (!outcome) break;

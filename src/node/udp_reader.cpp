@@ -1,6 +1,7 @@
 #include "node/udp_reader.h"
 
 #include <system_error>
+#include <thread>
 
 #include "net/datagram_batch.h"
 #include "node/dispatch.h"
@@ -81,6 +82,8 @@ Task<> udp_reader(std::unique_ptr<Reader> reader) {
         } catch (const std::bad_alloc& error) {
             // Costs a batch. Ending here would cost a configured address for good.
             logger.warn("Error processing packet: {}", error.what());
+            // Even a proper wait takes memory, and so would the worker's other tasks.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
     logger.trace("UDP binding cancelled: {}\n", binding.local_addr);

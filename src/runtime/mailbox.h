@@ -15,6 +15,11 @@ class Mailbox {
     struct State {
         explicit State(Worker& owner) : worker(owner), alarm(owner) {}
 
+        void put(T value) {
+            values.push_back(std::move(value));
+            alarm.ring();
+        }
+
         Worker& worker;
         Alarm alarm;
         std::deque<T> values;
@@ -25,12 +30,12 @@ public:
     class Sender {
     public:
         void send(T value) const {
-            worker_->post([weak = state_, value = std::move(value)]() mutable {
-                if (const auto state = weak.lock()) {
-                    state->values.push_back(std::move(value));
-                    state->alarm.ring();
-                }
-            });
+            auto deliver = [weak = state_, value = std::move(value)]() mutable {
+                if (const auto state = weak.lock()) state->put(std::move(value));
+            };
+            // Posting takes memory, and the news may be that there is none.
+            if (worker_->is_current()) return deliver();
+            worker_->post(std::move(deliver));
         }
 
         bool abandoned() const { return state_.expired(); }

@@ -56,6 +56,10 @@ Worker& Worker::current() {
     return *current_worker;
 }
 
+bool Worker::is_current() const {
+    return this == current_worker;
+}
+
 std::size_t Worker::task_count() const {
     const std::scoped_lock lock(mutex_);
     return tasks_.size();

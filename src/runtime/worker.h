@@ -30,6 +30,7 @@ public:
 
     /// The one that the calling task runs on.
     static Worker& current();
+    bool is_current() const;
 
     asio::io_context& context() { return *context_; }
     std::size_t task_count() const;

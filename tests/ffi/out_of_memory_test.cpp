@@ -7,11 +7,18 @@ namespace {
 
 /// The library's allocations are numbered, on whichever thread, and those in this range fail.
 struct Shortage {
-    bool has_struck() const { return allocations > first; }
+    void begin(std::uint64_t from, std::uint64_t count) {
+        first = from;
+        allocations = 0;
+        failures = 0;
+        length = count;
+    }
+    void end() { length = 0; }
 
     std::atomic<std::uint64_t> first = 0;
     std::atomic<std::uint64_t> length = 0;
     std::atomic<std::uint64_t> allocations = 0;
+    std::atomic<std::uint64_t> failures = 0;
 };
 
 Shortage shortage;
@@ -20,7 +27,9 @@ thread_local bool in_library = true;  // Every thread but the test's is the libr
 bool allocation_fails() {
     if (!in_library) return false;
     const std::uint64_t number = shortage.allocations++;
-    return number >= shortage.first && number - shortage.first < shortage.length;
+    if (number < shortage.first || number - shortage.first >= shortage.length) return false;
+    ++shortage.failures;
+    return true;
 }
 
 }  // namespace
@@ -61,6 +70,8 @@ bool succeeded(std::int32_t result) {
 
 class COutOfMemory : public testing::Test {
 protected:
+    COutOfMemory() { in_library = false; }
+
     /// Null when memory ran out.
     KelmoraNodeOpts* make_opts(const KelmoraRecvBuf* buf) const {
         KelmoraNodeOptsBuilder* builder = call(kelmora_node_opts_builder_new);
@@ -83,7 +94,7 @@ protected:
     bool heard_hello() const { return receive_datagram(relay, {}).has_value(); }
 
     void use(const KelmoraBoundNode* node) const {
-        EXPECT_TRUE(eventually([&] { return shortage.has_struck() || heard_hello(); }));
+        EXPECT_TRUE(eventually([&] { return shortage.failures != 0 || heard_hello(); }));
 
         succeeded(call(kelmora_node_send_to, node, stranger.data(), nullptr, 0U));
         EXPECT_EQ(kelmora_node_send_to(node, stranger.data(), nullptr, 0), 0) << "with memory";
@@ -120,7 +131,6 @@ protected:
 };
 
 TEST_F(COutOfMemory, WhereverItStrikesTheCallReportsItAndNothingIsLeftBehind) {
-    in_library = false;
     const Holdings holdings;
     for (const std::uint64_t length : {std::uint64_t{1}, UINT64_MAX}) {
         std::uint64_t first = 0;
@@ -128,16 +138,32 @@ TEST_F(COutOfMemory, WhereverItStrikesTheCallReportsItAndNothingIsLeftBehind) {
             SCOPED_TRACE(fmt::format("{} failures from allocation {} on", length, first));
             while (heard_hello()) {
             }
-            shortage.first = first;
-            shortage.length = length;
-            shortage.allocations = 0;
+            shortage.begin(first, length);
             live_a_life();
-            shortage.length = 0;
+            shortage.end();
             ASSERT_TRUE(holdings.are_restored());
             ++first;
-        } while (shortage.has_struck() && !HasFailure());
+        } while (shortage.failures != 0 && !HasFailure());
         EXPECT_GT(first, 50U) << "the library does not use this program's operator new";
     }
+}
+
+TEST_F(COutOfMemory, ANodeWhoseHousekeepingDiesOfItStopsAltogether) {
+    constexpr std::chrono::milliseconds kAWhile{200};
+    const Scene scene([](KelmoraNodeOptsBuilder* builder) {
+        kelmora_node_opts_builder_housekeeping_interval(builder, 5);
+    });
+    ASSERT_TRUE(scene.outside.caught_up());
+
+    shortage.begin(0, UINT64_MAX);
+    ASSERT_TRUE(eventually([] { return shortage.failures != 0; }));
+    std::this_thread::sleep_for(kAWhile);  // So that it also strikes whoever passes the news on.
+    shortage.end();
+
+    EXPECT_TRUE(eventually([&] {
+        scene.outside.send(relayed(scene.outside.peer.hello(NodeTime::wall_clock())));
+        return !receive_datagram(scene.outside.socket, kAWhile);
+    }));
 }
 
 }  // namespace
