@@ -218,7 +218,8 @@ KELMORA_API KelmoraRecvBufRx* kelmora_recv_buf_rx(const KelmoraRecvBuf* buf);
 KELMORA_API int32_t kelmora_recv_buf_free(KelmoraRecvBuf* buf);
 
 /* Takes the oldest payload, with its sender's key. Each payload goes to exactly one caller.
- * `node` is not used. out_payload may be null when out_capacity is 0.
+ * `node` is not used, and may be null or already freed. out_payload may be null when out_capacity
+ * is 0.
  *
  * Blocks, with no time limit, until there is a payload or the queue is closed (see "Stopping a
  * receiver"). Callers are served in the order in which they came.
@@ -230,7 +231,7 @@ KELMORA_API int32_t kelmora_recv_buf_recv(const KelmoraBoundNode* node, KelmoraR
                                           uint8_t out_sender[KELMORA_PUBLIC_KEY_LEN],
                                           uint8_t* out_payload, size_t out_capacity);
 
-/* The number of payloads queued, or INT32_MAX if it is more. `node` is not used.
+/* The number of payloads queued, or INT32_MAX if it is more. `node` is not used here either.
  *
  * Blocks behind a thread that waits in kelmora_recv_buf_recv, until that call has returned. */
 KELMORA_API int32_t kelmora_recv_buf_len(const KelmoraBoundNode* node, KelmoraRecvBufRx* rx);
@@ -288,8 +289,8 @@ KELMORA_API int32_t kelmora_node_opts_builder_udp_port(KelmoraNodeOptsBuilder* b
 /* Goes back to the default port. */
 KELMORA_API int32_t kelmora_node_opts_builder_udp_port_none(KelmoraNodeOptsBuilder* builder);
 
-/* The longest packet to send, and the longest datagram to accept, in bytes, with its header and
- * arming. The node's own messages need 139, and a super peer's up to 447.
+/* The longest packet that a send may make, and the longest datagram to accept, in bytes, with its
+ * header and arming. Another node's probes need 139, and a super peer's messages up to 447.
  * Default: KELMORA_DEFAULT_MTU. */
 KELMORA_API int32_t kelmora_node_opts_builder_mtu(KelmoraNodeOptsBuilder* builder, uint64_t bytes);
 
@@ -367,7 +368,8 @@ KELMORA_API uint64_t kelmora_node_opts_udp_sockets(const KelmoraNodeOpts* opts);
  * about one round trip after this returns.
  *
  * A node stops for good when its housekeeping fails, as it does when the process has no descriptor
- * to spare. No call reports that: it receives nothing more, and has to be freed and bound anew.
+ * to spare. No call reports that: it receives nothing more over UDP and makes no new connection,
+ * and has to be freed and bound anew.
  *
  * Blocks for each super peer's name lookup in turn, for up to 5 seconds each. A bind that then
  * fails also waits as kelmora_node_bind_free does.
