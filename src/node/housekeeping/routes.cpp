@@ -30,10 +30,12 @@ SendRoute fresh_route(const NodeInner& node, const SendHandle& handle) {
 
 void update_default_route(NodeInner& node, NodeTime now) {
     Cheapest<const SuperPeer*, Micros> nearest;
-    for (const auto& super_peer : node.super_peers) {
-        const Span span = logger.span<LogLevel::Trace>("peer", field("peer", super_peer->key()));
-        nearest.offer(super_peer.get(), super_peer->relay_latency(now, node.opts.hello_timeout));
-    }
+    node.peers.for_each([&](const PublicKey& key, const Peer& peer) {
+        const Span span = logger.span<LogLevel::Trace>("peer", field("peer", key));
+        if (const SuperPeer* super_peer = peer.super_peer()) {
+            nearest.offer(super_peer, super_peer->relay_latency(now, node.opts.hello_timeout));
+        }
+    });
     if (const auto& winner = nearest.winner()) node.default_route = *winner;
 }
 
