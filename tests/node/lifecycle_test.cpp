@@ -86,6 +86,22 @@ TEST_F(Lifecycle, ADatagramLongerThanTheMtuIsDroppedAndNotCutShort) {
     EXPECT_TRUE(log.saw(LogLevel::Warn, "Error processing packet: Message error: Public header"));
 }
 
+TEST_F(Lifecycle, AReaderGoesOnAfterItsSocketReportsAnError) {
+    const LogCapture log;
+    const RunningNode node(one_pass_opts(super_peer.url()));
+    const UdpSocketPtr own = node.inner().bindings.load()->front()->socket;
+    ASSERT_TRUE(eventually([&] { return log.saw(LogLevel::Trace, "Finished housekeeping"); }));
+
+    const int on = 1;
+    ASSERT_EQ(::setsockopt(own->fd(), SOL_IP, IP_RECVERR, &on, sizeof on), 0);
+    ASSERT_TRUE(own->blocking_send_to({}, {ip("127.0.0.3"), local_addr(socket).port}));
+    EXPECT_TRUE(eventually([&] { return log.saw(LogLevel::Error, "Error receiving datagram: "); }));
+
+    const HandPeer peer(Identity::generate(), node.key());
+    send_datagram(socket, peer.app(bytes_of("after")), node.addr());
+    EXPECT_TRUE(eventually([&] { return node.inbox().has(peer.key(), bytes_of("after")); }));
+}
+
 /// Sends another packet for each payload that it is given, so its socket is never empty.
 class Treadmill final : public MessageSink {
 public:

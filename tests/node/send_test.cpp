@@ -54,6 +54,18 @@ TEST_F(Send, TheShortHeaderNeedsAShortIdAndAPathWithASocket) {
                 ElementsAreArray(payload));
 }
 
+TEST_F(Send, AHeldHandleTakesANewPathOnceItsRouteIsRefreshed) {
+    const SendHandlePtr handle = node->send_handle(bob.key()).value();
+    meet_bob();
+    ASSERT_TRUE(handle->send(payload));
+    EXPECT_TRUE(receive_datagram(relay_socket));
+
+    update_send_handles(*inner);
+    ASSERT_TRUE(handle->send(payload));
+    EXPECT_TRUE(receive_datagram(bob_socket));
+    EXPECT_TRUE(is_silent(relay_socket));
+}
+
 TEST_F(Send, AHandleWhosePeerWasPrunedKeepsItsKeyAndOneWithoutAKeySendsNothing) {
     const SendHandlePtr handle = node->send_handle(bob.key()).value();
     inner->peers.erase_if([&](const PublicKey& key, const Peer&) { return key == bob.key(); });

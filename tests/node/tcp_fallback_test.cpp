@@ -78,7 +78,14 @@ TEST(TcpConnection, EndsForEachReasonWithItsErrorAndIsMadeAgain) {
         EXPECT_TRUE(eventually([&] { return log.saw(LogLevel::Error, error); })) << error;
         ++connections;
     }
-    EXPECT_TRUE(eventually([&] { return super_peer.stats().accepted_connections == connections; }));
+
+    // A clean end is an error without words.
+    ASSERT_TRUE(eventually([&] { return super_peer.stats().accepted_connections == connections; }));
+    super_peer.close_connections();
+    ASSERT_TRUE(eventually([&] { return super_peer.stats().accepted_connections > connections; }));
+    EXPECT_TRUE(std::ranges::any_of(log.records(), [](const LogRecord& record) {
+        return record.level == LogLevel::Error && record.message.empty();
+    }));
 }
 
 TEST(TcpConnection, AFailedWriteFailsTheSendAndEndsOnlyTheConnectionWrittenTo) {
@@ -93,10 +100,10 @@ TEST(TcpConnection, AFailedWriteFailsTheSendAndEndsOnlyTheConnectionWrittenTo) {
     const SendHandlePtr handle = node.node.send_handle(recipient).value();
     const bool first_is_used = handle->route()->relay == relays[0]->key();
     SuperPeer& used = *relays[first_is_used ? 0 : 1];
-    SuperPeer& other = *relays[first_is_used ? 1 : 0];
+    const SuperPeer& other = *relays[first_is_used ? 1 : 0];
     const SendRoute route = *handle->route();
     const auto send_by_it = [&](std::size_t size) {
-        SendHandle pinned(node.node.inner(), recipient, route);
+        const SendHandle pinned(node.node.inner(), recipient, route);
         return outcome(pinned.send(Bytes(size)));
     };
     node.inner().default_route = &other;
