@@ -72,8 +72,9 @@ NodePtr fresh_node(const Cast& cast, NodeOpts opts) {
 
 struct Packet {
     Bytes bytes;
-    bool authentic = false;               ///< Armed by the holder of the key, and not damaged.
-    std::optional<Inbox::Message> due{};  ///< Of an APP that the node has no reason to refuse.
+    bool authentic = false;  ///< Armed by the holder of the key, and not damaged.
+    std::optional<Inbox::Message> due =
+        std::nullopt;  ///< Of an APP that the node has no reason to refuse.
 };
 
 /// All that packets can teach a node about its peers, beyond that they exist.

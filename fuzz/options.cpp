@@ -31,7 +31,7 @@ std::string print_udp_addrs(const NodeOptsBuilder& builder) {
 
 /// The C library's opinion.
 bool is_utf8(std::string text) {
-    static const iconv_t to_utf32 = ::iconv_open("UTF-32LE", "UTF-8");
+    static auto* const to_utf32 = ::iconv_open("UTF-32LE", "UTF-8");
     std::string wide(4 * text.size(), '\0');
     char* in = text.data();
     char* out = wide.data();

@@ -60,11 +60,11 @@ Task<WriteResult> TcpWriter::write(ByteView packet) {
 WriteResult TcpWriter::blocking_write(ByteView packet) {
     WriteResult outcome;
     Latch finished;
-    const OnDone tell = [&](WriteResult result) {
+    OnDone tell = [&](WriteResult result) {
         outcome = result;
         finished.open();
     };
-    if (const auto done = start(packet, [&] { return tell; })) return *done;
+    if (const auto done = start(packet, [&] { return std::move(tell); })) return *done;
     finished.wait();
     return outcome;
 }

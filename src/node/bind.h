@@ -11,6 +11,6 @@ namespace kelmora {
 NodeResult<Node> bind(Runtime& runtime, CheckedOpts opts);
 
 /// All of `bind` that comes before the first task: a node that stands still.
-NodeResult<NodePtr> assemble_node(Runtime& runtime, CheckedOpts opts);
+NodeResult<NodePtr> assemble_node(Runtime& runtime, CheckedOpts checked);
 
 }  // namespace kelmora

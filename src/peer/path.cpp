@@ -36,7 +36,7 @@ void PathCell::ack_rx(NodeTime now, NodeTime hello_time) {
                  field("new_lat", sample.count()));
 
     Path next = load();
-    std::shift_right(next.latencies.begin(), next.latencies.end(), 1);
+    std::ranges::rotate(next.latencies, next.latencies.end() - 1);
     next.latencies.front() = sample;
     next.sample_count = std::min(next.sample_count + 1, Path::kMaxSamples);
     next.unanswered_hello_since.reset();

@@ -27,7 +27,7 @@ public:
     Bytes next() {
         Bytes packet = genuine_[below(genuine_.size())];
         switch (below(5)) {
-            case 0: return junk(below(50) == 0 ? below(2 * KELMORA_DEFAULT_MTU) : below(200));
+            case 0: return junk(below(50) == 0 ? below(2UL * KELMORA_DEFAULT_MTU) : below(200));
             case 1: packet.resize(below(packet.size())); break;
             case 2: packet.resize(packet.size() + 1 + below(16)); break;
             case 3: flip_a_bit(packet); break;

@@ -15,7 +15,7 @@ protected:
         const auto left = leave_the_machines_network();
         if (left) return;
         const std::string why = "Network namespaces are not allowed here: " + left.error();
-        const char* ci = std::getenv("CI");
+        const char* ci = std::getenv("CI");  // NOLINT(concurrency-mt-unsafe): nothing sets any
         if (ci != nullptr && std::string_view(ci) == "true") FAIL() << why;
         GTEST_SKIP() << why;
     }

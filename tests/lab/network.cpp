@@ -142,14 +142,14 @@ Site::Site(const Internet& internet, int number, SiteKind kind)
 std::string Site::rules(SiteKind kind) const {
     // A probe that the router itself took in would leave a connection behind. That would hold the
     // very port that the host is about to punch from.
-    const std::string chains = R"(
+    std::string chains = R"(
         add table site
         add chain site unsolicited { type filter hook input priority filter; policy drop; }
         add chain site inbound { type nat hook prerouting priority dstnat; }
         add chain site outbound { type nat hook postrouting priority srcnat; }
         add chain site passing { type filter hook forward priority filter; }
     )";
-    const std::string nat = chains + "add rule site outbound oifname wan masquerade";
+    std::string nat = chains + "add rule site outbound oifname wan masquerade";
     switch (kind) {
         case SiteKind::Open: return chains;
         case SiteKind::FullCone:

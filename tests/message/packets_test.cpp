@@ -109,7 +109,7 @@ struct Kind {
     std::size_t header_size = 79;
     std::string_view header_error = "Public header conversion failed";
     std::size_t least_body = 0;
-    std::string_view body_error = "";
+    std::string_view body_error = "none";
 };
 
 constexpr std::array kKinds{

@@ -1,7 +1,5 @@
 #include <gmock/gmock.h>
 
-#include <numeric>
-
 #include "node/candidates.h"
 #include "support/nodes.h"
 
@@ -56,7 +54,7 @@ TEST(NodeOptsBuilder, NamesWhatIsMissingAndTellsUnsetSuperPeersFromNone) {
 TEST(Candidates, TheDefaultPortFollowsFromTheKey) {
     PublicKey key;
     EXPECT_EQ(default_udp_port(key), 41160);
-    std::iota(key.bytes.begin(), key.bytes.end(), 0);
+    for (std::uint8_t i = 0; i < PublicKey::kSize; ++i) key.bytes[i] = i;
     EXPECT_EQ(default_udp_port(key), 56256);
 }
 
