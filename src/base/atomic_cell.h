@@ -27,6 +27,14 @@ public:
 
     Pointer load() const { return Visit(*this).value(); }
 
+    /// Shows `reader` the value, or null, for half the cost of a `load`. It must not wait: a cell
+    /// has room for only so many readers.
+    template <class Reader>
+    auto read(Reader reader) const {
+        const Visit visit(*this);
+        return reader(visit.box() != nullptr ? visit.box()->value.get() : nullptr);
+    }
+
     void store(Pointer value) {
         const Word replacement = pack(make_box(std::move(value)).release());
         retire(word_.exchange(replacement, std::memory_order_acq_rel));

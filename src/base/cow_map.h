@@ -35,10 +35,6 @@ public:
     private:
         friend CowMap;
 
-        const Entry* find(const Key& key) const {
-            return std::ranges::find(*this, key, &Entry::first);
-        }
-
         std::shared_ptr<const Entries> entries_;
     };
 
@@ -50,18 +46,20 @@ public:
     Snapshot snapshot() const { return Snapshot(cell_.load()); }
 
     std::optional<Value> find(const Key& key) const {
-        const Snapshot current = snapshot();
-        const Entry* entry = current.find(key);
-        return entry != current.end() ? std::optional(entry->second) : std::nullopt;
+        return cell_.read([&](const Entries* entries) -> std::optional<Value> {
+            if (entries == nullptr) return std::nullopt;
+            const auto entry = std::ranges::find(*entries, key, &Entry::first);
+            return entry != entries->end() ? std::optional(entry->second) : std::nullopt;
+        });
     }
 
     /// Leaves an entry that is there already as it is.
     Insertion try_insert(const Key& key, const Value& value) {
         for (;;) {
             const Snapshot current = snapshot();
-            if (const Entry* entry = current.find(key); entry != current.end()) {
-                return {entry->second, false};
-            }
+            const Entry* entry = std::ranges::find(current, key, &Entry::first);
+            if (entry != current.end()) return {entry->second, false};
+
             Entries next;
             next.reserve(current.size() + 1);
             next.assign(current.begin(), current.end());

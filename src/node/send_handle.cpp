@@ -63,8 +63,9 @@ NodeResult<SendHandlePtr> SendHandle::create(const NodePtr& node, const PublicKe
     const NodePeer* peer = entry->node_peer();
     if (peer == nullptr) return fail(NodeError::SendHandleForSuperPeer, recipient);
 
-    return std::make_shared<SendHandle>(
-        node, recipient, peer->send_route(*node->bindings.load(), *node->default_route));
+    SendRoute route = node->bindings.read(
+        [&](const UdpBindings* all) { return peer->send_route(*all, *node->default_route); });
+    return std::make_shared<SendHandle>(node, recipient, std::move(route));
 }
 
 NodeResult<> SendHandle::send(ByteView payload) const {

@@ -67,8 +67,8 @@ void NodePeer::update_best_path() {
 }
 
 std::optional<PathKey> NodePeer::best_path() const {
-    const auto key = best_path_.load();
-    return key ? std::optional(*key) : std::nullopt;
+    return best_path_.read(
+        [](const PathKey* key) { return key != nullptr ? std::optional(*key) : std::nullopt; });
 }
 
 void NodePeer::update_best_relay(NodeTime now, Millis hello_timeout,
@@ -88,11 +88,13 @@ void NodePeer::update_best_relay(NodeTime now, Millis hello_timeout,
 }
 
 SendRoute NodePeer::send_route(const UdpBindings& bindings, const SuperPeer& relay) const {
-    SendRoute route = relay.relay_route(bindings);
-    if (const auto best = best_path()) {
-        route.direct_addr = best->remote;
-        route.direct_socket = udp_socket_for(bindings, best->local);
-    }
+    const auto best = best_path();
+    UdpSocketPtr socket = best ? udp_socket_for(bindings, best->local) : nullptr;
+
+    // A direct send never falls back on the relay, and nearly every send pays for a new route.
+    SendRoute route = socket ? SendRoute() : relay.relay_route(bindings);
+    if (best) route.direct_addr = best->remote;
+    route.direct_socket = std::move(socket);
     route.last_app_tx = last_app_tx_;
     if (const SessionKey* key = tx_key()) route.tx_key = *key;
     route.tx_short_id = tx_short_id();

@@ -24,6 +24,7 @@ struct SendRoute {
     /// A best path whose binding has gone is no way to the peer.
     bool is_direct() const { return direct_addr && direct_socket; }
 
+    // Left empty in a direct route.
     PublicKey relay;
     std::vector<UdpHop> relay_udp_paths;
     std::shared_ptr<TcpWriter> relay_stream;

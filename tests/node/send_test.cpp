@@ -32,6 +32,7 @@ TEST_F(Send, ThePacketAndNotThePayloadHasToFitTheMtu) {
 }
 
 TEST_F(Send, TheShortHeaderNeedsAShortIdAndAPathWithASocket) {
+    assemble([](NodeOpts& opts) { opts.udp_addrs.push_back(ip("127.0.0.2")); });
     meet_bob();
     ASSERT_TRUE(node->send_to(bob.key(), payload));
     Bytes packet = receive_datagram(bob_socket).value().bytes;
@@ -39,19 +40,19 @@ TEST_F(Send, TheShortHeaderNeedsAShortIdAndAPathWithASocket) {
     EXPECT_THAT(ShortHeader::parse(packet, bob.rx_key()).value(), ElementsAreArray(payload));
 
     const SendHandlePtr handle = node->send_handle(bob.key()).value();
-    const SendRoute full = *handle->route();
-    const auto sent_without = [&](auto remove, const UniqueFd& socket) {
-        SendRoute route = full;
-        remove(route);
+    const auto sent_by = [&](const SendRoute& route, const UniqueFd& socket) {
         handle->set_route(route);
         EXPECT_TRUE(handle->send(payload));
         packet = receive_datagram(socket).value().bytes;
         return read<AppMessage>(packet, bob).payload;
     };
-    EXPECT_THAT(sent_without([](SendRoute& r) { r.tx_short_id = {}; }, bob_socket),
-                ElementsAreArray(payload));
-    EXPECT_THAT(sent_without([](SendRoute& r) { r.direct_socket = nullptr; }, relay_socket),
-                ElementsAreArray(payload));
+    SendRoute no_short_id = *handle->route();
+    no_short_id.tx_short_id = {};
+    EXPECT_THAT(sent_by(no_short_id, bob_socket), ElementsAreArray(payload));
+
+    const UdpBindings only_the_other{inner->bindings.load()->back()};
+    const SendRoute no_socket = bobs_entry()->send_route(only_the_other, super_peer());
+    EXPECT_THAT(sent_by(no_socket, relay_socket), ElementsAreArray(payload));
 }
 
 TEST_F(Send, AHeldHandleTakesANewPathOnceItsRouteIsRefreshed) {
