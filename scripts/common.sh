@@ -2,7 +2,7 @@
 # What the other scripts source: the Debian 12 packages that the project needs, and two helpers.
 # shellcheck disable=SC2034
 
-library_packages=(g++ cmake ninja-build pkg-config libasio-dev libfmt-dev libhwy-dev libsodium-dev)
+library_packages=(g++ cmake make ninja-build pkg-config libasio-dev libfmt-dev libhwy-dev libsodium-dev)
 test_packages=(libgtest-dev libgmock-dev iproute2 nftables)
 clang_packages=(clang-19 clang-format-19 clang-tidy-19 libclang-rt-19-dev git)
 
