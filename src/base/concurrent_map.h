@@ -22,8 +22,7 @@ public:
     using Insertion = typename Bucket::Insertion;
 
     /// `capacity` is a hint and no limit. 0 means unknown.
-    explicit ConcurrentMap(std::uint64_t capacity)
-        : buckets_(capacity == 0 ? kMaxBuckets : std::bit_ceil(std::min(capacity, kMaxBuckets))) {}
+    explicit ConcurrentMap(std::uint64_t capacity) : buckets_(buckets_for(capacity)) {}
 
     /// May lag behind changes that are under way.
     std::size_t size() const {
@@ -68,7 +67,11 @@ public:
     }
 
 private:
-    static constexpr std::uint64_t kMaxBuckets = 32768;
+    static std::size_t buckets_for(std::uint64_t capacity) {
+        constexpr std::size_t kMaxBuckets = 32768;
+        if (capacity == 0 || capacity > kMaxBuckets) return kMaxBuckets;
+        return std::bit_ceil(static_cast<std::size_t>(capacity));
+    }
 
     std::size_t index_of(const Key& key) const { return hash_(key) & (buckets_.size() - 1); }
 

@@ -1,6 +1,9 @@
 #pragma once
 
 // For a file that Highway compiles once per target. It goes ahead of Highway's own headers.
+//
+// There, initialise an aggregate of vectors with braces. Its implicit constructor is compiled
+// outside the target, from where the constructor of a NEON vector cannot be called.
 
 #include <array>
 #include <utility>
@@ -9,8 +12,10 @@
 
 // The portable target too, even where the compiler's baseline is higher.
 #define HWY_COMPILE_ALL_ATTAINABLE
-// Vectors of unknown size cannot be members of a class.
-#define HWY_DISABLED_TARGETS (HWY_SVE | HWY_SVE2 | HWY_SVE_256 | HWY_SVE2_128 | HWY_RVV)
+// Vectors of unknown size cannot be members of a class. We have no use for AVX3_DL, and Highway
+// 1.0.3 does not compile where -march makes that the baseline.
+#define HWY_DISABLED_TARGETS \
+    (HWY_SVE | HWY_SVE2 | HWY_SVE_256 | HWY_SVE2_128 | HWY_RVV | HWY_AVX3_DL)
 
 /// The copy of `function` that was compiled for the target of `form`.
 #define KELMORA_SIMD_DISPATCH(form, function)                            \

@@ -47,9 +47,9 @@ std::uint64_t siphash13(const SipKey& key, ByteView message) {
     return state.v0 ^ state.v1 ^ state.v2 ^ state.v3;
 }
 
-std::uint64_t keyed_hash(ByteView message) {
+std::size_t keyed_hash(ByteView message) {
     static const auto key = std::bit_cast<SipKey>(random_array<sizeof(SipKey)>());
-    return siphash13(key, message);
+    return static_cast<std::size_t>(siphash13(key, message));
 }
 
 }  // namespace kelmora

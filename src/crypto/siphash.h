@@ -12,6 +12,6 @@ using SipKey = std::array<std::uint64_t, 2>;
 std::uint64_t siphash13(const SipKey& key, ByteView message);
 
 /// Under a key drawn once per process, so that nobody outside can choose values that collide.
-std::uint64_t keyed_hash(ByteView message);
+std::size_t keyed_hash(ByteView message);
 
 }  // namespace kelmora

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "ffi/boundary.h"
 #include "ffi/handles.h"
 
@@ -15,7 +17,7 @@ KelmoraRecvBufRx* keep_until_exit(KelmoraRecvBufRx* rx) {
 }  // namespace
 
 KelmoraRecvBuf* kelmora_recv_buf_new(size_t capacity) {
-    if (capacity == 0 || capacity > KELMORA_MAX_RECV_BUF_CAPACITY) return nullptr;
+    if (capacity == 0 || std::cmp_greater(capacity, KELMORA_MAX_RECV_BUF_CAPACITY)) return nullptr;
     return guarded([&] {
         const auto channel = std::make_shared<RecvChannel>(capacity);
         return new KelmoraRecvBuf{std::make_shared<ReceivingSide>(channel),

@@ -38,7 +38,7 @@ std::array<Words, 16> blocks_at(const PowBatch& batch, Words positions) {
     // A digit is the low half of its character, so XOR turns the first text into each lane's own.
     const Words change = spread_digits(first) ^ spread_digits(own);
 
-    std::array<Words, 16> block;
+    std::array<Words, 16> block{};
     block.fill(hn::Zero(kLanes));
     for (std::size_t i = 0; i < batch.text.size(); ++i) {
         const int word_end = 4 * static_cast<int>(i + 1);

@@ -34,7 +34,7 @@ std::int64_t batch_end(std::int64_t first) {
 PowBatch batch_from(const HashState& state_after_key, std::int64_t first, std::int64_t last) {
     const std::string text = to_string(ProofOfWork{static_cast<std::int32_t>(first)});
     std::array<std::uint8_t, 12> padded{};
-    *std::ranges::copy(text, padded.begin()).out = 0x80;
+    padded[text.copy(reinterpret_cast<char*>(padded.data()), padded.size() - 1)] = 0x80;
     const std::span bytes(padded);
     return {
         .state_after_key = state_after_key,

@@ -37,7 +37,9 @@ struct NodeSettings {
 
 struct NodeOpts : NodeSettings {
     /// `mtu`, as far as a packet can be that long.
-    std::size_t buffer_size() const { return std::min<std::uint64_t>(mtu, kMaxPacketSize); }
+    std::size_t buffer_size() const {
+        return static_cast<std::size_t>(std::min<std::uint64_t>(mtu, kMaxPacketSize));
+    }
 
     Identity id;
     std::shared_ptr<MessageSink> message_sink;

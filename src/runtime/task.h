@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <coroutine>
 #include <exception>
 #include <optional>
@@ -11,7 +12,10 @@ namespace task_detail {
 
 template <class T>
 struct Returned {
-    void return_value(T returned) { value.emplace(std::move(returned)); }
+    template <std::convertible_to<T> Value = T>
+    void return_value(Value&& returned) {
+        value.emplace(std::forward<Value>(returned));
+    }
     T take() { return std::move(*value); }
 
     std::optional<T> value;

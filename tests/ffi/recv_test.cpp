@@ -21,8 +21,10 @@ Messages receive_until_closed(const CNode& node) {
 
 TEST(CRecvBuf, ACapacityOutsideItsRangeGivesNullAndTheLargestReservesNothing) {
     EXPECT_EQ(kelmora_recv_buf_new(0), nullptr);
-    EXPECT_EQ(kelmora_recv_buf_new(std::size_t{1} << 61), nullptr);
-    KelmoraRecvBuf* largest = kelmora_recv_buf_new((std::size_t{1} << 61) - 1);
+    constexpr auto kLargest = static_cast<std::size_t>((std::uint64_t{1} << 61) - 1);
+    // With 32 bits that is SIZE_MAX, and one more is 0.
+    EXPECT_EQ(kelmora_recv_buf_new(kLargest + 1), nullptr);
+    KelmoraRecvBuf* largest = kelmora_recv_buf_new(kLargest);
     ASSERT_NE(largest, nullptr);
     EXPECT_EQ(kelmora_recv_buf_free(largest), 0);
 }

@@ -108,7 +108,7 @@ private:
         update(kDirection == Direction::Encrypt ? input : output);
     }
 
-    Word s0_, s1_, s2_, s3_, s4_, s5_;
+    Word s0_{}, s1_{}, s2_{}, s3_{}, s4_{}, s5_{};
 };
 
 Lane lengths_of(const Pass& pass) {
