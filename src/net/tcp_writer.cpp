@@ -1,8 +1,6 @@
 #include "net/tcp_writer.h"
 
-#include "base/latch.h"
 #include "net/frame.h"
-#include "runtime/mailbox.h"
 #include "runtime/readiness.h"
 
 namespace kelmora {
@@ -21,13 +19,13 @@ TcpWriter::TcpWriter(Worker& worker, std::shared_ptr<const TcpStream> stream,
           if (!backlog_.empty()) break_off({ECANCELED});
       }) {}
 
-template <class MakeWaiter>
-std::optional<WriteResult> TcpWriter::start(ByteView packet, MakeWaiter make_waiter) {
+std::optional<WriteResult> TcpWriter::start(ByteView packet, Waiter* waiter) {
     std::optional<Bytes> frame = encode_frame(packet);
     if (!frame) return write_failure({EMSGSIZE});
 
     const std::scoped_lock lock(mutex_);
     if (!stream_) return write_failure(failure_);
+    if (waiter == nullptr && backlog_.size() >= kMaxBacklog) return write_failure({EAGAIN});
 
     const bool first_in_line = backlog_.empty();
     const auto written = first_in_line ? stream_->write_some(*frame) : 0;
@@ -38,7 +36,7 @@ std::optional<WriteResult> TcpWriter::start(ByteView packet, MakeWaiter make_wai
     }
 
     try {
-        backlog_.push_back({std::move(*frame), *written, make_waiter()});
+        backlog_.push_back({std::move(*frame), *written, waiter});
         if (first_in_line) start_draining();
     } catch (const std::bad_alloc&) {
         break_off({ENOMEM});  // Half a frame may be out, and nothing may follow that.
@@ -47,26 +45,15 @@ std::optional<WriteResult> TcpWriter::start(ByteView packet, MakeWaiter make_wai
     return std::nullopt;
 }
 
-Task<WriteResult> TcpWriter::write(ByteView packet) {
-    std::optional<Mailbox<WriteResult>> outcome;
-    const auto done = start(packet, [&]() -> OnDone {
-        outcome.emplace(Worker::current());
-        return [sender = outcome->sender()](WriteResult result) { sender.send(result); };
-    });
-    if (done) co_return *done;
-    co_return co_await outcome->receive();
+WriteResult TcpWriter::write(ByteView packet) {
+    return start(packet, nullptr).value_or(WriteResult());
 }
 
 WriteResult TcpWriter::blocking_write(ByteView packet) {
-    WriteResult outcome;
-    Latch finished;
-    OnDone tell = [&](WriteResult result) {
-        outcome = result;
-        finished.open();
-    };
-    if (const auto done = start(packet, [&] { return std::move(tell); })) return *done;
-    finished.wait();
-    return outcome;
+    Waiter waiter;
+    if (const auto done = start(packet, &waiter)) return *done;
+    waiter.finished.wait();
+    return waiter.outcome;
 }
 
 void TcpWriter::close() {
@@ -113,10 +100,10 @@ void TcpWriter::break_off(OsError cause) {
     while (!backlog_.empty()) finish_first(write_failure(cause));
 }
 
-void TcpWriter::finish_first(WriteResult result) noexcept {
-    try {
-        backlog_.front().on_done(result);
-    } catch (const std::bad_alloc&) {  // NOLINT(bugprone-empty-catch): a task; shutdown ends it
+void TcpWriter::finish_first(WriteResult result) {
+    if (Waiter* waiter = backlog_.front().waiter) {
+        waiter->outcome = result;
+        waiter->finished.open();
     }
     backlog_.pop_front();
 }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 
 #include "base/bytes.h"
+#include "base/latch.h"
 #include "base/os_error.h"
 #include "net/tcp_stream.h"
 #include "runtime/cancellation.h"
@@ -20,18 +20,24 @@ struct WriteError {
         return error.cause.code == EMSGSIZE ? "frame size too big" : to_string(error.cause);
     }
 
+    /// Only this frame is lost, and the connection is as good as it was.
+    bool backlog_full() const { return cause.code == EAGAIN; }
+
     OsError cause;
 };
 
 using WriteResult = std::expected<void, WriteError>;
 
 /// The sending half of a connection, shared by tasks and by the host's threads. Frames go out
-/// whole and in turn, and a write succeeds only when the socket has taken its last byte.
+/// whole and in turn.
 ///
 /// A writer goes straight to the socket. When that is full, its frame joins a backlog, which a
-/// task on the connection's worker drains while the writer waits.
+/// task on the connection's worker drains.
 class TcpWriter : public std::enable_shared_from_this<TcpWriter> {
 public:
+    /// In frames: a HELLO and an ACK for each of 8192 peers.
+    static constexpr std::size_t kMaxBacklog = std::size_t{2} * 8192;
+
     /// Cancelling `token` fails every write that waits or would have to.
     TcpWriter(Worker& worker, std::shared_ptr<const TcpStream> stream,
               const CancellationToken& token);
@@ -39,7 +45,12 @@ public:
     /// The token of the connection that this writes to.
     const CancellationToken& token() const { return token_; }
 
-    Task<WriteResult> write(ByteView packet);
+    /// For a task. It never waits: a place in the backlog counts as success, and a full backlog
+    /// refuses the frame.
+    WriteResult write(ByteView packet);
+
+    /// For a host's thread. It always gets a place, and succeeds only when the socket has taken
+    /// its last byte.
     WriteResult blocking_write(ByteView packet);
 
     /// Lets go of the socket, and fails every write from now on. The connection's task must call
@@ -47,17 +58,19 @@ public:
     void close();
 
 private:
-    using OnDone = std::function<void(WriteResult)>;
+    struct Waiter {
+        WriteResult outcome;
+        Latch finished;
+    };
 
     struct Pending {
         Bytes frame;
         std::size_t written;
-        OnDone on_done;
+        Waiter* waiter;  ///< Null for a task's frame.
     };
 
-    /// The outcome, or none if the frame has to wait: then `make_waiter()` will be told.
-    template <class MakeWaiter>
-    std::optional<WriteResult> start(ByteView packet, MakeWaiter make_waiter);
+    /// The outcome, or none if the frame has joined the backlog.
+    std::optional<WriteResult> start(ByteView packet, Waiter* waiter);
 
     static Task<> drain(std::shared_ptr<TcpWriter> self, std::shared_ptr<const TcpStream> stream);
 
@@ -65,7 +78,7 @@ private:
     void start_draining();
     void flush_backlog();
     void break_off(OsError cause);
-    void finish_first(WriteResult result) noexcept;
+    void finish_first(WriteResult result);
 
     Worker& worker_;
     const CancellationToken token_;

@@ -14,7 +14,7 @@ Task<> send_replies(Replies replies, Logger logger) {
         }
     }
     for (const TcpReply& reply : replies.tcp) {
-        const bool sent = co_await send_via_tcp(reply.bytes, reply.stream);
+        const bool sent = send_via_tcp(reply.bytes, *reply.stream);
         if (sent) logger.trace("Sent msg to {} via TCP", reply.super_peer);
     }
 }

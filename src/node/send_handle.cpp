@@ -36,7 +36,10 @@ NodeResult<> send_direct(const UdpSocket& socket, const SocketAddr& dst, ByteVie
 }
 
 bool send_relayed(const SendRoute& route, ByteView packet) {
-    if (route.relay_stream) return blocking_send_via_tcp(packet, *route.relay_stream);
+    // A route can outlast its connection by a moment, just as the sends that waited on it resume.
+    if (route.relay_stream && !route.relay_stream->token().cancelled()) {
+        return blocking_send_via_tcp(packet, *route.relay_stream);
+    }
 
     for (const auto& [remote, socket] : route.relay_udp_paths) {
         const auto sent = socket->blocking_send_to(packet, remote);

@@ -49,11 +49,11 @@ std::optional<Bytes> build_first_hello(const NodeInner& node, const SuperPeer& s
     return std::nullopt;
 }
 
-Task<bool> send_first_hello(const TcpPathGuard& link, TcpWriter& writer, NodeTime now) {
+bool send_first_hello(const TcpPathGuard& link, TcpWriter& writer, NodeTime now) {
     const auto hello = build_first_hello(*link.node, link.super_peer, now);
-    if (!hello) co_return false;
+    if (!hello) return false;
 
-    const WriteResult written = co_await writer.write(*hello);
+    const WriteResult written = writer.write(*hello);
     if (written) {
         logger.trace(
             "Sent HELLO to super peer {} via tcp://{} immediately after connection establishment.",
@@ -64,7 +64,7 @@ Task<bool> send_first_hello(const TcpPathGuard& link, TcpWriter& writer, NodeTim
             "establishment: {}",
             link.super_peer.key(), link.tcp_addr, written.error());
     }
-    co_return written.has_value();
+    return written.has_value();
 }
 
 /// False once the stream has ended or failed.
@@ -113,8 +113,7 @@ Task<> run_tcp_connection(const TcpPathGuard& link, std::shared_ptr<const TcpStr
     const auto writer = std::make_shared<TcpWriter>(Worker::current(), stream, link.token);
     const ScopeExit close_writer([&] { writer->close(); });
 
-    const bool greeted = co_await send_first_hello(link, *writer, now);
-    if (!greeted) co_return;
+    if (!send_first_hello(link, *writer, now)) co_return;
     if (const auto tcp = link.super_peer.tcp_path()) {
         tcp->path.hello_tx(now);
         tcp->set_stream(writer);

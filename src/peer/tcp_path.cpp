@@ -12,6 +12,10 @@ bool conclude(const WriteResult& written, const TcpWriter& writer) {
         logger.trace("Sent to super peer via TCP.");
         return true;
     }
+    if (written.error().backlog_full()) {
+        logger.warn("Drop message to super peer, whose TCP connection has no room for it");
+        return false;
+    }
     logger.error("Failed to send message to super peer via TCP, shutting it down: {}",
                  written.error());
     cancel_tcp_connection(writer.token());
@@ -25,9 +29,8 @@ void cancel_tcp_connection(const CancellationToken& token) {
     token.cancel();
 }
 
-Task<bool> send_via_tcp(ByteView packet, std::shared_ptr<TcpWriter> writer) {
-    const WriteResult written = co_await writer->write(packet);
-    co_return conclude(written, *writer);
+bool send_via_tcp(ByteView packet, TcpWriter& writer) {
+    return conclude(writer.write(packet), writer);
 }
 
 bool blocking_send_via_tcp(ByteView packet, TcpWriter& writer) {

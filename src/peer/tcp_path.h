@@ -28,10 +28,11 @@ private:
     AtomicCell<TcpWriter> stream_;
 };
 
-/// Sends a packet as one frame. When that fails it logs why, and ends this connection.
-Task<bool> send_via_tcp(ByteView packet, std::shared_ptr<TcpWriter> writer);
+/// Sends a packet as one frame, and never waits. A connection with no room drops it, as UDP would.
+/// On any other failure it logs why, and ends this connection.
+bool send_via_tcp(ByteView packet, TcpWriter& writer);
 
-/// The same for a host's thread.
+/// The same for a host's thread, which waits for room.
 [[nodiscard]] bool blocking_send_via_tcp(ByteView packet, TcpWriter& writer);
 
 }  // namespace kelmora

@@ -1,7 +1,6 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 
 #include <csignal>
 #include <random>
@@ -10,9 +9,6 @@
 
 #include "ffi/host.h"
 #include "support/super_peer.h"
-
-// NOLINTNEXTLINE(bugprone-reserved-identifier): theirs, and null without that sanitizer
-extern "C" [[gnu::weak]] void __ubsan_handle_dynamic_type_cache_miss();
 
 namespace kelmora::test {
 namespace {
@@ -208,11 +204,13 @@ TEST(CHostile, ResetsInTheMiddleOfSendsRaiseNoSignalAndTheNodeConnectsAgain) {
     }
 }
 
-TEST(CHostile, AFreeDoesNotWaitForASuperPeerThatHasStoppedReading) {
+TEST(CHostile, ASuperPeerThatHasStoppedReadingHoldsUpNeitherTheOtherNorAFree) {
     TestSuperPeer stalling;
     const UniqueFd witness = bound_socket(SOCK_DGRAM, loopback());
+    const CKey witness_key = CIdentity().key;
     CNode node(CIdentity(),
-               tcp_only_url(stalling.config().tcp_port, stalling.key()) + " " + url_of(witness),
+               tcp_only_url(stalling.config().tcp_port, stalling.key()) + " " +
+                   url_of(witness, witness_key),
                [](KelmoraNodeOptsBuilder* builder) {
                    hold_still(builder);
                    kelmora_node_opts_builder_housekeeping_interval(builder, 1);
@@ -220,25 +218,23 @@ TEST(CHostile, AFreeDoesNotWaitForASuperPeerThatHasStoppedReading) {
     ASSERT_TRUE(eventually([&] { return stalling.knows(PublicKey{node.key()}); }));
     for (int i = 0; i < 100; ++i) ASSERT_EQ(node.send(CIdentity().key, {}), 0);
 
-    // Each pass probes these peers through both super peers, until a write has to wait.
+    // Each pass probes these peers through both super peers: 14 kB that the one does not read.
     stalling.set_faults({.stalled = true});
-    ASSERT_TRUE(eventually(
-        [&] {
-            for (int i = 0; i < 1000 && receive_datagram(witness, {}); ++i) {
-            }
-            return !wait_readable(witness, 500ms);
-        },
-        4 * kPatience));
+    const auto witness_is_greeted = [&](int times) {
+        while (times > 0) {
+            auto datagram = receive_datagram(witness);
+            if (!datagram) return false;
+            const PublicHeader header = PublicHeader::parse(datagram->bytes).value().header;
+            if (header.recipient().bytes == witness_key) --times;
+        }
+        return true;
+    };
+    ASSERT_TRUE(witness_is_greeted(1000));  // Twice what the sockets and the backlog hold.
+    const std::ptrdiff_t before = heap_in_use();
+    ASSERT_TRUE(witness_is_greeted(300));
+    EXPECT_LT(heap_in_use() - before, 1 << 20);
+    EXPECT_EQ(stalling.stats().accepted_connections, 1U);
     EXPECT_TRUE(Call([&] { node.free(); }).returns());
-}
-
-/// Lowers one of the process's limits for as long as the result lives.
-[[nodiscard]] auto limit(decltype(RLIMIT_NOFILE) resource, rlim_t value) {
-    rlimit before{};
-    ::getrlimit(resource, &before);
-    const rlimit lowered{value, before.rlim_max};
-    ::setrlimit(resource, &lowered);
-    return ScopeExit([=] { ::setrlimit(resource, &before); });
 }
 
 /// Makes a system call find no descriptor, for this thread and those that it starts.
@@ -303,9 +299,7 @@ TEST_F(CStarvedBind, TheCodeSaysWhatFoundNoDescriptor) {
 }
 
 TEST_F(CStarvedBind, WithoutDescriptorsItFailsAndLeavesNothingBehind) {
-    if (__ubsan_handle_dynamic_type_cache_miss != nullptr) {
-        GTEST_SKIP() << "UBSan takes every object for corrupt when it cannot open a pipe";
-    }
+    if (!can_do_without_descriptors()) GTEST_SKIP() << "UBSan needs a pipe";
     EXPECT_EQ(codes_while_short_of(RLIMIT_NOFILE), (std::set{-2, -130}));
 }
 

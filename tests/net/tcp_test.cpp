@@ -53,19 +53,18 @@ protected:
     }
     ~TcpWriterTest() override { writer->close(); }
 
-    /// Writes frames full of `mark`, as a task for an odd one and as a host's thread for an even
-    /// one, until one fails. The result is how many did not.
+    /// As a host's thread, writes frames full of `mark` until one fails. The result is how many
+    /// did not.
     std::future<int> write_frames(std::uint8_t mark, int count) {
         return std::async(std::launch::async, [=, this] {
-            const Bytes packet(30'000, mark);
             int written = 0;
-            while (written < count && (mark % 2 == 0 ? writer->blocking_write(packet)
-                                                     : runtime.block_on(writer->write(packet)))) {
-                ++written;
-            }
+            while (written < count && writer->blocking_write(frame_of(mark))) ++written;
             return written;
         });
     }
+
+    /// Mark 0 is as long as a HELLO, and the others are longer than the socket's buffer.
+    static Bytes frame_of(std::uint8_t mark) { return Bytes(mark == 0 ? 139 : 40'000, mark); }
 
     /// The number of whole frames of each mark, up to the end of the stream.
     std::map<int, int> read_frames() const {
@@ -76,7 +75,7 @@ protected:
             if (count <= 0) return counts;
             decoder.commit(static_cast<std::size_t>(count));
             while (const auto frame = decoder.next()) {
-                EXPECT_EQ(std::ranges::count(*frame, frame->front()), 30'000);
+                EXPECT_TRUE(std::ranges::equal(*frame, frame_of(frame->front())));
                 ++counts[frame->front()];
             }
         }
@@ -88,24 +87,45 @@ protected:
     std::shared_ptr<TcpWriter> writer;
 };
 
-TEST_F(TcpWriterTest, FramesNeverInterleaveThoughTheSocketIsFull) {
-    std::array writers{write_frames(0, 20), write_frames(1, 20), write_frames(2, 20),
-                       write_frames(3, 20)};
+TEST_F(TcpWriterTest, ATasksFramesGoWholeAmongThoseOfHostsThatKeepTheSocketFull) {
+    std::array hosts{write_frames(1, 20), write_frames(2, 20), write_frames(3, 20)};
     auto reader = std::async(std::launch::async, [&] { return read_frames(); });
-    for (auto& written : writers) EXPECT_EQ(written.get(), 20);
+    int written = 0;
+    for (; written < 1000 && hosts[0].wait_for(100us) == std::future_status::timeout; ++written) {
+        EXPECT_TRUE(writer->write(frame_of(0)));
+    }
+    for (auto& host : hosts) EXPECT_EQ(host.get(), 20);
+
+    EXPECT_TRUE(writer->blocking_write(frame_of(0)));  // Its turn is after all of those.
     writer->close();
-    EXPECT_EQ(reader.get(), (std::map<int, int>{{0, 20}, {1, 20}, {2, 20}, {3, 20}}));
+    EXPECT_EQ(reader.get(), (std::map<int, int>{{0, written + 1}, {1, 20}, {2, 20}, {3, 20}}));
+}
+
+TEST_F(TcpWriterTest, AFullBacklogRefusesOnlyATasksFrameAndLosesNoneThatItTook) {
+    int taken = 0;
+    WriteResult written;
+    while (taken < 100'000 && (written = writer->write(frame_of(0)))) ++taken;
+    ASSERT_FALSE(written);
+    EXPECT_TRUE(written.error().backlog_full());
+    EXPECT_GE(taken, 2 * 8192);
+
+    auto host = write_frames(1, 10);
+    EXPECT_EQ(host.wait_for(100ms), std::future_status::timeout);
+    auto reader = std::async(std::launch::async, [&] { return read_frames(); });
+    EXPECT_EQ(host.get(), 10);
+    writer->close();
+    EXPECT_EQ(reader.get(), (std::map<int, int>{{0, taken}, {1, 10}}));
 }
 
 TEST_F(TcpWriterTest, CancellingWakesBlockedWritersAndNoneClaimsAFrameThatWasLost) {
-    auto host = write_frames(0, 10'000);
-    auto task = write_frames(1, 10'000);
-    ASSERT_EQ(host.wait_for(100ms), std::future_status::timeout);
+    auto one = write_frames(1, 10'000);
+    auto other = write_frames(2, 10'000);
+    ASSERT_EQ(one.wait_for(100ms), std::future_status::timeout);
 
     token.cancel();
-    const int claimed = host.get() + task.get();
+    const int claimed = one.get() + other.get();
     auto arrived = read_frames();
-    EXPECT_EQ(arrived[0] + arrived[1], claimed);
+    EXPECT_EQ(arrived[1] + arrived[2], claimed);
 }
 
 TEST_F(TcpWriterTest, RefusesAPacketThatNoFrameHolds) {

@@ -1,5 +1,6 @@
 #include <future>
 
+#include "node/housekeeping/pass.h"
 #include "node/running_node.h"
 #include "support/process.h"
 
@@ -19,14 +20,26 @@ bool is_connected(const RunningNode& node) {
                                [](const auto& peer) { return peer->tcp_stream() != nullptr; });
 }
 
-/// Sends until a send fails, and gives that failure.
-std::future<std::string> flood(const SendHandlePtr& handle) {
-    return std::async(std::launch::async, [handle] {
-        NodeResult<> sent;
-        for (int i = 0; i < 100'000 && sent; ++i) sent = handle->send(Bytes(1300));
-        return outcome(sent);
-    });
-}
+/// A host's thread that sends until a send fails.
+struct Flood {
+    explicit Flood(const SendHandlePtr& handle)
+        : failure(std::async(std::launch::async, [this, handle] {
+              NodeResult<> sent;
+              for (; count < 100'000 && sent; ++count) sent = handle->send(Bytes(1300));
+              return outcome(sent);
+          })) {}
+
+    [[nodiscard]] bool fills_the_link() const {
+        return eventually([&] {
+            const int before = count;
+            return failure.wait_for(200ms) == std::future_status::timeout && before > 0 &&
+                   count == before;
+        });
+    }
+
+    std::atomic<int> count = 0;
+    std::future<std::string> failure;
+};
 
 class TcpFallback : public testing::TestWithParam<std::string> {};
 
@@ -119,6 +132,47 @@ TEST(TcpConnection, AFailedWriteFailsTheSendAndEndsOnlyTheConnectionWrittenTo) {
     EXPECT_FALSE(newer.cancelled());
 }
 
+TEST(TcpConnection, OneThatIsFullIsStillReadAndIsReleasedInTheSecondPassAfterUdpReturns) {
+    const LogCapture log;
+    TestSuperPeer super_peer;
+    const RunningNode bob(one_pass_opts(super_peer.url()));
+    ASSERT_TRUE(eventually([&] { return super_peer.knows(bob.key()); }));
+
+    super_peer.set_faults({.udp_deaf = true, .stalled = true});
+    RunningNode alice(one_pass_opts(super_peer.url()));
+    ASSERT_TRUE(
+        eventually([&] { return log.count(LogLevel::Trace, "Finished housekeeping") == 2; }));
+    const auto pass = [&] {
+        EXPECT_TRUE(alice.runtime.block_on(housekeeping(alice.runtime, alice.node.inner())));
+    };
+    SuperPeer& relay = *alice.inner().super_peers.front();
+    relay.paths.clear();  // As good as stale.
+    pass();
+    ASSERT_TRUE(eventually([&] { return is_connected(alice); }));
+
+    const SendHandlePtr handle = alice.node.send_handle(bob.key()).value();
+    Flood flood(handle);
+    EXPECT_TRUE(flood.fills_the_link());
+
+    const HandPeer carol(Identity::generate(), alice.key());
+    const Bytes payload = bytes_of("behind a HELLO whose ACK has to wait");
+    super_peer.inject(encode_frame(relayed(carol.hello(NodeTime::wall_clock()))).value());
+    super_peer.inject(encode_frame(relayed(carol.app(payload))).value());
+    EXPECT_TRUE(eventually([&] { return alice.inbox().has(carol.key(), payload); }));
+
+    super_peer.set_faults({.stalled = true});
+    pass();
+    EXPECT_TRUE(
+        eventually([&] { return any_reachable(relay.paths, NodeTime::wall_clock(), {30'000}); }));
+    const SendHandle unrefreshed(alice.node.inner(), bob.key(), *handle->route());
+    pass();
+    EXPECT_THAT(flood.failure.get(), testing::StartsWith("Failed to relay message"));
+
+    // The next send may come before the connection's task has ended, or the pass.
+    EXPECT_TRUE(unrefreshed.send(bytes_of("next")));
+    EXPECT_TRUE(eventually([&] { return bob.inbox().has(alice.key(), bytes_of("next")); }));
+}
+
 TEST(Shutdown, EndsAWriteToASuperPeerThatHasStoppedReading) {
     TestSuperPeer super_peer;
     super_peer.set_faults({.stalled = true});
@@ -126,18 +180,12 @@ TEST(Shutdown, EndsAWriteToASuperPeerThatHasStoppedReading) {
     ASSERT_TRUE(eventually([&] { return is_connected(*node); }));
     const std::weak_ptr<NodeInner> state = node->node.inner();
 
-    const LogCapture log;
-    auto sender = flood(node->node.send_handle(Identity::generate().public_key).value());
-    // Housekeeping ends up waiting behind the sender, and then nobody logs any more.
-    ASSERT_TRUE(eventually([&] {
-        const std::size_t sent = log.count(LogLevel::Trace, "Sent to super peer via TCP.");
-        std::this_thread::sleep_for(200ms);
-        return sent > 100 && sent == log.count(LogLevel::Trace, "Sent to super peer via TCP.");
-    }));
+    Flood flood(node->node.send_handle(Identity::generate().public_key).value());
+    EXPECT_TRUE(flood.fills_the_link());
 
     node.reset();
-    EXPECT_THAT(sender.get(), testing::AnyOf(testing::StartsWith("Failed to relay message"),
-                                             testing::StartsWith("Send handle is closed")));
+    EXPECT_THAT(flood.failure.get(), testing::AnyOf(testing::StartsWith("Failed to relay message"),
+                                                    testing::StartsWith("Send handle is closed")));
     EXPECT_TRUE(state.expired());
 }
 

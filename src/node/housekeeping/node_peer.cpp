@@ -46,9 +46,9 @@ Task<> send_relayed_over_udp(const NodeInner& node, const SuperPeer& relay, Byte
 
 Task<> send_relayed(const NodeInner& node, const SuperPeer& relay, ByteView hello) {
     if (const auto stream = relay.tcp_stream()) {
-        const bool sent = co_await send_via_tcp(hello, stream);
-        if (sent)
+        if (send_via_tcp(hello, *stream)) {
             logger.trace("Sent relayed HELLO to node peer via super peer TCP {}", relay.key());
+        }
     } else {
         logger.trace("No TCP connection/stream available to super peer {}", relay.key());
         co_await send_relayed_over_udp(node, relay, hello);

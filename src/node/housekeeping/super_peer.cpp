@@ -60,10 +60,10 @@ Task<> send_over_udp(const NodeInner& node, const SuperPeer& peer, ByteView hell
     }
 }
 
-Task<> send_over_tcp(const SuperPeer& peer, ByteView hello) {
+void send_over_tcp(const SuperPeer& peer, ByteView hello) {
     if (const auto stream = peer.tcp_stream()) {
         logger.trace("TCP path present. Send HELLO via TCP");
-        co_await send_via_tcp(hello, stream);
+        send_via_tcp(hello, *stream);
     } else {
         logger.trace("No TCP path present. Do not send HELLO via TCP");
     }
@@ -88,7 +88,7 @@ Task<NodeResult<>> super_peer_housekeeping(Runtime& runtime, const NodePtr& node
         HelloSuperPeerMessage::build(node->envelope_to(peer), now, here.endpoint_candidates);
     if (!hello) co_return fail(NodeError::Message, hello.error());
     co_await send_over_udp(*node, peer, *hello, now);
-    co_await send_over_tcp(peer, *hello);
+    send_over_tcp(peer, *hello);
     co_return NodeResult<>();
 }
 
