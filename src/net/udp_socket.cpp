@@ -49,6 +49,10 @@ OsResult<UdpSocketPtr> bind_socket(const SocketAddr& addr, const std::string& in
         return os_failure();
     }
 
+    // The default holds fewer than a hundred full datagrams. The system may grant less than this.
+    const int room = 4 << 20;
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
+
     const NativeAddr native(addr);
     if (::bind(fd.get(), native.get(), native.size()) != 0) return os_failure();
 

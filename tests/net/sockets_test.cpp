@@ -2,8 +2,10 @@
 
 #include <gmock/gmock.h>
 
+#include <fstream>
 #include <set>
 
+#include "net/datagram_batch.h"
 #include "net/local_addrs.h"
 #include "net/resolver.h"
 #include "net/udp_socket.h"
@@ -45,6 +47,25 @@ TEST(BindSocket, SharesAChosenPortButNeverOneThatTheSystemPicked) {
         ports.insert(sockets.back()->local_addr().port);
     }
     EXPECT_EQ(ports.size(), sockets.size());
+}
+
+TEST(BindSocket, HoldsABurstAsFarAsTheSystemAllows) {
+    // The kernel grants twice its limit, and counts a full datagram as a little over 2 kB.
+    std::size_t rmem_max = 0;
+    ASSERT_TRUE(std::ifstream("/proc/sys/net/core/rmem_max") >> rmem_max);
+    const std::size_t burst = std::min<std::size_t>(1000, 2 * rmem_max / 3000);
+
+    const UdpSocketPtr socket = bind_socket(loopback(), "").value();
+    const UniqueFd sender = bound_socket(SOCK_DGRAM, loopback());
+    for (std::size_t i = 0; i < burst; ++i)
+        send_datagram(sender, Bytes(1472), socket->local_addr());
+
+    DatagramBatch batch(1472);
+    std::size_t held = 0;
+    EXPECT_TRUE(eventually([&] {
+        return (held += batch.receive(*socket).value().size()) == burst;
+    })) << held
+        << " of " << burst;
 }
 
 TEST(BindSocket, FailsWithTheSystemsErrorAndLeaksNothing) {
