@@ -9,7 +9,9 @@
 namespace kelmora {
 
 struct LocalAddr {
-    std::string interface;  ///< Empty for an address that was configured.
+    friend bool operator==(const LocalAddr&, const LocalAddr&) = default;
+
+    std::string interface;  ///< The device's name. Empty for an address that was configured.
     IpAddr ip;
 };
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "message/public_header.h"
+#include "net/local_addrs.h"
 #include "net/udp_binding.h"
 #include "node/error.h"
 #include "node/opts.h"
@@ -59,6 +60,9 @@ public:
     ShortIdIndex rx_short_ids;
     AtomicCell<const UdpBindings> bindings;
     SendHandleRegistry send_handles;
+
+    /// Housekeeping's alone: the last listing that succeeded, if one has.
+    std::optional<std::vector<LocalAddr>> local_addrs;
 
 private:
     const std::optional<AgreementKeyPair> agreement_;  // Present exactly when arming is on.

@@ -30,14 +30,15 @@ inline Bytes numbered_payload(std::uint32_t number) {
 struct Party {
     Party(const Internet& internet, int number, SiteKind kind) : site(internet, number, kind) {}
 
+    static void configure(KelmoraNodeOptsBuilder* builder) {
+        must(kelmora_node_opts_builder_udp_addrs(builder, ""));
+        must(kelmora_node_opts_builder_udp_port_none(builder));
+        must(kelmora_node_opts_builder_hello_timeout(builder, kHelloTimeout.count()));
+        must(kelmora_node_opts_builder_housekeeping_interval(builder,
+                                                             kHousekeepingInterval.count()));
+    }
+
     void start(const std::string& super_peers) {
-        const auto configure = [](KelmoraNodeOptsBuilder* builder) {
-            must(kelmora_node_opts_builder_udp_addrs(builder, ""));
-            must(kelmora_node_opts_builder_udp_port_none(builder));
-            must(kelmora_node_opts_builder_hello_timeout(builder, kHelloTimeout.count()));
-            must(kelmora_node_opts_builder_housekeeping_interval(builder,
-                                                                 kHousekeepingInterval.count()));
-        };
         site.host().inside([&] { node.emplace(id, super_peers, configure); });
     }
 

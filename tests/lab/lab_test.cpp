@@ -2,14 +2,15 @@
 
 #include <cstdlib>
 
+#include "support/process.h"
+
 namespace kelmora::test {
 namespace {
 
 using enum Route;
 using enum SiteKind;
 
-template <class Row>
-class InLab : public testing::TestWithParam<Row> {
+class InLab : public testing::Test {
 protected:
     void SetUp() override {
         const auto left = leave_the_machines_network();
@@ -50,7 +51,7 @@ constexpr Pair kPairs[] = {
     {UdpBlocked, UdpBlocked, Relayed},
 };
 
-using Pairs = InLab<Pair>;
+class Pairs : public InLab, public testing::WithParamInterface<Pair> {};
 
 TEST_P(Pairs, DeliverBothWaysAndDirectlyIfTheyCanMeet) {
     Lab lab(GetParam().alices, GetParam().bobs);
@@ -173,7 +174,7 @@ constexpr Disturbance kDisturbances[] = {
     {"AFifthIsLost", lose_a_fifth, kPunched, Direct},
 };
 
-using Disturbances = InLab<Disturbance>;
+class Disturbances : public InLab, public testing::WithParamInterface<Disturbance> {};
 
 TEST_P(Disturbances, TrafficResumesByItself) {
     const Disturbance& disturbance = GetParam();
@@ -187,6 +188,54 @@ TEST_P(Disturbances, TrafficResumesByItself) {
 
 INSTANTIATE_TEST_SUITE_P(Lab, Disturbances, testing::ValuesIn(kDisturbances),
                          [](const auto& row) { return row.param.name; });
+
+TEST_F(InLab, AnAddressWithALabelIsBoundToItsDevice) {
+    for (const char* label : {"eth0:1", "vip"}) {
+        SCOPED_TRACE(label);
+        Lab lab(Open, Open);
+        lab.alice.site.remove_addresses();
+        lab.alice.site.add_address(Site::kFirstHost, label);
+        lab.start();
+        ASSERT_TRUE(lab.settles_on(Direct));
+    }
+}
+
+TEST_F(InLab, ANodeKeepsItsSocketsThroughAShortageOfDescriptors) {
+    if (!can_do_without_descriptors()) GTEST_SKIP() << "UBSan needs a pipe";
+    Lab lab(Open, Open);
+    lab.start();
+    lab.alice.node.reset();
+    lab.bob.node.reset();
+    const TestSuperPeer& super_peer = *lab.super_peers.front();
+    const auto passes_go_on = [&] {
+        const std::size_t hellos = super_peer.stats().udp_hellos;
+        return eventually([&] { return super_peer.stats().udp_hellos > hellos + 5; });
+    };
+
+    // At the lowest limit that lets it bind, the socket is the last descriptor: none is left for
+    // the first pass.
+    lab.alice.site.host().inside([&] {
+        for (rlim_t value = 0; value < 1000 && !lab.alice.node; ++value) {
+            const auto restore = limit(RLIMIT_NOFILE, value);
+            try {
+                lab.alice.node.emplace(lab.alice.id, lab.urls, Party::configure);
+            } catch (const std::runtime_error&) {
+                continue;
+            }
+            EXPECT_TRUE(passes_go_on());
+        }
+    });
+    ASSERT_TRUE(lab.alice.node);
+    lab.bob.start(lab.urls);
+    ASSERT_TRUE(lab.settles_on(Direct));
+
+    {
+        const auto restore = limit(RLIMIT_NOFILE, 3);  // The super peer's `poll` needs that many.
+        ASSERT_TRUE(passes_go_on());
+        EXPECT_TRUE(lab.exchange());
+    }
+    EXPECT_TRUE(lab.settles_on(Direct));
+}
 
 }  // namespace
 }  // namespace kelmora::test

@@ -165,9 +165,9 @@ std::string Site::address(int host_number) const {
     return fmt::format("{}.{}", lan_, host_number);
 }
 
-void Site::add_address(int host_number) const {
-    host_.ip(fmt::format("address add {}/24 dev eth0\nroute add default via {}",
-                         address(host_number), address(1)));
+void Site::add_address(int host_number, std::string_view label) const {
+    host_.ip(fmt::format("address add {}/24 dev eth0 label {}\nroute add default via {}",
+                         address(host_number), label, address(1)));
 }
 
 void Site::remove_addresses() const {

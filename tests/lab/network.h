@@ -80,7 +80,7 @@ public:
     const Namespace& host() const { return host_; }
 
     std::string address(int host_number) const;
-    void add_address(int host_number) const;
+    void add_address(int host_number, std::string_view label = "eth0") const;
     void remove_addresses() const;
 
     /// From now on, of what the router is asked to forward either way. `match` is in nft's words.

@@ -1,10 +1,9 @@
-#include <sys/resource.h>
-
 #include <thread>
 
 #include "base/scope_exit.h"
 #include "node/monitor.h"
 #include "node/running_node.h"
+#include "support/failing_calls.h"
 #include "support/process.h"
 
 namespace kelmora::test {
@@ -149,21 +148,20 @@ TEST_F(Lifecycle, ABusySocketStarvesNothingOnASingleWorker) {
     EXPECT_TRUE(eventually([&] { return bindings[0]->reader_task_died.load(); }));
 }
 
-TEST_F(Lifecycle, AFailedPassStopsTheNode) {
+TEST_F(Lifecycle, AFailedPassStopsTheNodeButAShortageOfDescriptorsIsNone) {
     const LogCapture log;
-    NodeOpts opts = brisk_opts(super_peer.url());
-    opts.hello_timeout = {60'000};
-    const RunningNode node(opts);
-    ASSERT_TRUE(eventually([&] { return log.saw(LogLevel::Trace, "Finished housekeeping"); }));
-    {
-        // Listing the local addresses takes a descriptor.
-        rlimit limit{};
-        ::getrlimit(RLIMIT_NOFILE, &limit);
-        const ScopeExit restore([limit] { ::setrlimit(RLIMIT_NOFILE, &limit); });
-        limit.rlim_cur = 3;
-        ::setrlimit(RLIMIT_NOFILE, &limit);
-        ASSERT_TRUE(eventually([&] { return node.inner().root_token.cancelled(); }));
+    const ScopeExit restore([] { getifaddrs_error = 0; });
+    const RunningNode node(brisk_opts(super_peer.url()));
+    for (const int error : {EMFILE, ENFILE}) {
+        getifaddrs_error = error;
+        const std::string warning = fmt::format("Get addrs failed: {}", OsError{error});
+        ASSERT_TRUE(eventually([&] { return log.saw(LogLevel::Warn, warning); }));
+        const std::size_t hellos = super_peer.stats().udp_hellos;
+        EXPECT_TRUE(eventually([&] { return super_peer.stats().udp_hellos > hellos + 2; }));
     }
+
+    getifaddrs_error = EACCES;
+    ASSERT_TRUE(eventually([&] { return node.inner().root_token.cancelled(); }));
     EXPECT_TRUE(log.saw(LogLevel::Error, "Error in housekeeping: Get addrs failed: "));
     EXPECT_TRUE(log.saw(LogLevel::Trace, "Task prematurely finished. Cancel token."));
     EXPECT_TRUE(eventually([&] { return log.saw(LogLevel::Trace, "UdpBindingGuard dropped"); }));

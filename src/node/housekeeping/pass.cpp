@@ -30,6 +30,20 @@ Task<NodeResult<>> visit(Runtime& runtime, const NodePtr& node, const Peer& peer
     co_return co_await super_peer_housekeeping(runtime, node, super_peer, now, here);
 }
 
+/// The listing takes a descriptor, and a busy host runs out of those now and then.
+NodeResult<> list_local_addrs(NodeInner& node) {
+    auto addrs = my_addrs();
+    if (addrs) {
+        node.local_addrs = std::move(*addrs);
+        return {};
+    }
+    const Error failure(NodeError::GetAddrs, addrs.error());
+    if (addrs.error().code != EMFILE && addrs.error().code != ENFILE)
+        return std::unexpected(failure);
+    logger.warn("Keep the local addresses as they were: {}", failure);
+    return {};
+}
+
 }  // namespace
 
 Task<> housekeeping_runner(Runtime& runtime, NodePtr node) {
@@ -54,12 +68,12 @@ Task<NodeResult<>> housekeeping(Runtime& runtime, NodePtr node) {
     logger.trace("Start housekeeping");
     prune_peers(*node, node->now_us());
 
-    const auto addrs = my_addrs();
-    if (!addrs) co_return fail(NodeError::GetAddrs, addrs.error());
-    update_udp_bindings(runtime, node, *addrs);
-
+    if (auto listed = list_local_addrs(*node); !listed) co_return listed;
     Whereabouts here;
-    here.local_ips = ips_of(*addrs);
+    if (const auto& addrs = node->local_addrs) {
+        update_udp_bindings(runtime, node, *addrs);
+        here.local_ips = ips_of(*addrs);
+    }
     here.endpoint_candidates = my_endpoint_candidates(node->udp_port, here.local_ips);
 
     const auto entries = node->peers.entries();
