@@ -367,9 +367,9 @@ KELMORA_API uint64_t kelmora_node_opts_udp_sockets(const KelmoraNodeOpts* opts);
  * resolve: the node keeps trying. It can be sent to once a super peer has heard from it, which is
  * about one round trip after this returns.
  *
- * A node stops for good when its housekeeping fails, as it does when the process has no descriptor
- * to spare. No call reports that: it receives nothing more over UDP and makes no new connection,
- * and has to be freed and bound anew.
+ * A node outlasts a shortage of descriptors. It stops for good when its housekeeping fails in any
+ * other way, as when memory runs out. No call reports that: it receives nothing more over UDP and
+ * makes no new connection, and has to be freed and bound anew.
  *
  * Blocks for each super peer's name lookup in turn, for up to 5 seconds each. A bind that then
  * fails also waits as kelmora_node_bind_free does.
@@ -401,8 +401,9 @@ KELMORA_API int32_t kelmora_node_bind_free(KelmoraBoundNode* node);
  * calls. Up to mtu - KELMORA_PUBLIC_HEADER_LEN - KELMORA_ARMING_LEN bytes always fit. No mtu
  * makes room for more than a datagram holds, which over IPv4 is a packet of 65507 bytes.
  *
- * Blocks while the socket is full. Over TCP that lasts as long as the super peer does not read,
- * and the node must not be freed meanwhile.
+ * Blocks while the socket is full, and the node must not be freed meanwhile. Over TCP that lasts
+ * until the super peer reads, or until the connection ends and the send fails: the node ends it
+ * once UDP works again, and otherwise only the kernel does. The node's own work goes on.
  *
  * KELMORA_OK
  * KELMORA_ERR_APP_LARGER_THAN_MTU           `data` has not been read
