@@ -9,15 +9,6 @@
 namespace kelmora {
 namespace {
 
-/// Has no time limit, but asks again now and then: an answer is lost if memory has run out.
-Task<Lookup> lookup_patiently(BlockingPool& pool, std::string host_and_port) {
-    for (;;) {
-        const Deadline again = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        auto answer = co_await lookup_host(pool, host_and_port, again);
-        if (answer) co_return std::move(*answer);
-    }
-}
-
 Task<OsResult<UniqueFd>> connect_to(SocketAddr addr) {
     UniqueFd fd(::socket(addr.family(), SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!fd) co_return os_failure();
@@ -35,7 +26,8 @@ Task<OsResult<UniqueFd>> connect_to(SocketAddr addr) {
 
 Task<std::expected<TcpStream, std::string>> TcpStream::connect(BlockingPool& pool,
                                                                std::string host_and_port) {
-    Lookup addrs = co_await lookup_patiently(pool, std::move(host_and_port));
+    auto answer = co_await lookup_host(pool, std::move(host_and_port), Deadline::max());
+    Lookup& addrs = answer.value();
     if (!addrs) co_return propagate(addrs);
 
     std::string error = "could not resolve to any address";

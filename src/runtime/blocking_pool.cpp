@@ -6,6 +6,20 @@
 #include "runtime/thread.h"
 
 namespace kelmora {
+namespace {
+
+/// False, after a pause, when memory has run out.
+bool attempt(const BlockingPool::Job& job) {
+    try {
+        if (!job.abandoned()) job.run();
+        return true;
+    } catch (const std::bad_alloc&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return false;
+    }
+}
+
+}  // namespace
 
 bool BlockingPool::submit(Job job) {
     const std::scoped_lock lock(mutex_);
@@ -46,12 +60,11 @@ void BlockingPool::work() {
         const Job job = std::move(queue_.front());
         queue_.pop_front();
         ++busy_;
-        lock.unlock();
-        try {
-            if (!job.abandoned()) job.run();
-        } catch (const std::bad_alloc&) {  // NOLINT(bugprone-empty-catch): only this job is lost
+        for (bool done = false; !done && !stopped_;) {
+            lock.unlock();
+            done = attempt(job);
+            lock.lock();
         }
-        lock.lock();
         --busy_;
     }
 }

@@ -124,5 +124,13 @@ TEST(BlockingPool, HungJobsHoldUpOthersOnlyAtItsBound) {
     EXPECT_EQ(ran, 1);
 }
 
+TEST(BlockingPool, AJobThatRunsOutOfMemoryIsRunAgainButHoldsUpNoStop) {
+    std::atomic<int> runs = 0;
+    BlockingPool pool;
+    EXPECT_TRUE(pool.submit({[&] { ++runs, throw std::bad_alloc(); }, [] { return false; }}));
+    EXPECT_TRUE(eventually([&] { return runs >= 3; }));
+    pool.stop();
+}
+
 }  // namespace
 }  // namespace kelmora::test
