@@ -14,16 +14,12 @@
 namespace kelmora {
 namespace {
 
-/// Where the host has closed standard error, its number may have gone to one of our sockets, and
-/// the line would land in a stream of frames. All of ours are closed on exec; a real one is not.
-bool is_still_stderr() {
-    const int flags = ::fcntl(STDERR_FILENO, F_GETFD);
-    return flags >= 0 && (flags & FD_CLOEXEC) == 0;
-}
-
-bool is_regular_file() {
-    struct stat status{};
-    return ::fstat(STDERR_FILENO, &status) == 0 && S_ISREG(status.st_mode);
+/// Where the host has closed standard error, its number may have gone to one of our sockets or
+/// event loops, and the line would land in a stream of frames. Those are closed on exec, and so may
+/// a host's log be. But we write to no file, pipe or terminal of our own.
+bool may_be_ours(mode_t mode) {
+    if (S_ISREG(mode) || S_ISFIFO(mode) || S_ISCHR(mode)) return false;
+    return (::fcntl(STDERR_FILENO, F_GETFD) & FD_CLOEXEC) != 0;
 }
 
 // O_NONBLOCK is not ours to set on standard error: it would change the stream for the host too.
@@ -49,8 +45,9 @@ bool has_room() {
 }  // namespace
 
 void try_write_stderr(std::string_view line) {
-    if (!is_still_stderr()) return;
-    if (!is_regular_file()) {
+    struct stat status{};
+    if (::fstat(STDERR_FILENO, &status) != 0 || may_be_ours(status.st_mode)) return;
+    if (!S_ISREG(status.st_mode)) {
         if (write_without_waiting(line) || write_reopened(line) || !has_room()) return;
     }
     std::ignore = ::write(STDERR_FILENO, line.data(), line.size());

@@ -140,9 +140,9 @@ TEST(CRecvBuf, EachPayloadFromSeveralNodesGoesToOneOfManyReceivers) {
 }
 
 /// Puts another stream in standard error's place, or none, for as long as the result lives.
-[[nodiscard]] auto replace_stderr(const UniqueFd& stream) {
+[[nodiscard]] auto replace_stderr(const UniqueFd& stream, int flags = 0) {
     const int saved = ::dup(STDERR_FILENO);
-    std::ignore = stream ? ::dup2(stream.get(), STDERR_FILENO) : ::close(STDERR_FILENO);
+    std::ignore = stream ? ::dup3(stream.get(), STDERR_FILENO, flags) : ::close(STDERR_FILENO);
     return ScopeExit([saved] {
         ::dup2(saved, STDERR_FILENO);
         ::close(saved);
@@ -193,12 +193,13 @@ void send_to_a_queue_that_nobody_can_read() {
     EXPECT_TRUE(scene.outside.caught_up());
 }
 
-TEST(CDropLine, GivesTheReasonInAFileAndInAPipe) {
+TEST(CDropLine, GivesTheReasonInAFileAndInAPipeWhetherOrNotTheyCloseOnExec) {
     const UniqueFd file(::memfd_create("stderr", 0));
     const Pipe pipe;
     for (const UniqueFd* stream : {&file, &pipe.writer}) {
         const auto restore = replace_stderr(*stream);
         overflow_a_queue();
+        must(::fcntl(STDERR_FILENO, F_SETFD, FD_CLOEXEC));
         send_to_a_queue_that_nobody_can_read();
     }
 
@@ -211,6 +212,21 @@ TEST(CDropLine, GivesTheReasonInAFileAndInAPipe) {
                      "Received APP dropped: no available capacity\n"
                      "Received APP dropped: no available capacity\n"
                      "Received APP dropped: channel closed\n");
+    }
+}
+
+TEST(CDropLine, StaysOutOfWhatCouldBeTheNodesOwnDescriptor) {
+    const UniqueFd listener = bound_socket(SOCK_STREAM, loopback());
+    const UniqueFd connection(::socket(AF_INET, SOCK_STREAM, 0));
+    const NativeAddr addr(local_addr(listener));
+    must(::connect(connection.get(), addr.get(), addr.size()));
+    const UniqueFd far_end(::accept(listener.get(), nullptr, nullptr));
+
+    for (const int flags : {O_CLOEXEC, 0}) {
+        const auto restore = replace_stderr(connection, flags);
+        overflow_a_queue();
+        EXPECT_EQ(wait_readable(far_end, flags == 0 ? kPatience : std::chrono::seconds()),
+                  flags == 0);
     }
 }
 
