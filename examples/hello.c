@@ -40,8 +40,9 @@ static void start(struct peer* peer, const char* name, const char* super_peer) {
     CHECK(kelmora_node_opts_builder_message_sink(builder, kelmora_recv_buf_tx(buf)));
     CHECK(kelmora_node_opts_builder_super_peers(builder, super_peer));
     /* Without this the node takes the machine's real addresses, which do not reach loopback. */
-    if (strstr(super_peer, "//127."))
+    if (strstr(super_peer, "//127.") || strstr(super_peer, "//localhost:"))
         CHECK(kelmora_node_opts_builder_udp_addrs(builder, "127.0.0.1"));
+    if (strstr(super_peer, "//[::1]:")) CHECK(kelmora_node_opts_builder_udp_addrs(builder, "::1"));
 
     KelmoraNodeOpts* opts = NULL;
     CHECK(kelmora_node_opts_builder_build(builder, &opts));

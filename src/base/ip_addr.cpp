@@ -31,6 +31,13 @@ std::optional<IpAddr> IpAddr::parse(std::string_view text) {
 }
 
 std::string to_string(const IpAddr& addr) {
+    // `inet_ntop` ends these in a dotted quad, a form that is deprecated for all but mapped ones.
+    const std::span bytes(addr.mapped());
+    const auto high = load_be<std::uint16_t>(bytes.subspan<12, 2>());
+    if (high != 0 && std::ranges::count(bytes.first<12>(), 0) == 12) {
+        return fmt::format("::{:x}:{:x}", high, load_be<std::uint16_t>(bytes.last<2>()));
+    }
+
     std::array<char, INET6_ADDRSTRLEN> text{};
     ::inet_ntop(addr.is_v4() ? AF_INET : AF_INET6, addr.bytes().data(), text.data(), text.size());
     return text.data();

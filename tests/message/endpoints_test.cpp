@@ -41,6 +41,7 @@ TEST(Endpoints, EncodingGivesOneRecordEach) {
 TEST(Endpoints, AreShownUnmappedAndWithoutBrackets) {
     EXPECT_EQ(to_string(endpoint("::ffff:0:0", 65535)), "0.0.0.0:65535");
     EXPECT_EQ(to_string(endpoint("::1", 1)), "::1:1");
+    EXPECT_EQ(to_string(endpoint("::1:0", 2)), "::1:0:2");
     EXPECT_EQ(to_string(Endpoints{}), "");
     const std::string both = to_string(endpoints_from_bytes(unhex(kV4Record + kV6Record)));
     EXPECT_TRUE(both == "10.0.0.1:22528 2001:db8::1:4000" ||
