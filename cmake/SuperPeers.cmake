@@ -12,7 +12,12 @@ set(KELMORA_SUPER_PEERS "${placeholders}"
 string(REPEAT "[0-9a-fA-F]" 64 key)
 string(REGEX MATCHALL "[^ \t\r\n;]+" urls "${KELMORA_SUPER_PEERS}")
 foreach(url IN LISTS urls)
-    if(NOT url MATCHES "^udp://[^?]+\\?(.*&)?publicKey=${key}(&.*)?$" OR url MATCHES "[\"\\]")
+    # Every publicKey has to be a key. Beyond ASCII there is white space, at which a node splits.
+    set(keys "")
+    if(url MATCHES "^udp://[^?]+\\?(.*)")
+        string(REGEX MATCHALL "&publicKey=[^&]*" keys "&${CMAKE_MATCH_1}")
+    endif()
+    if(NOT keys MATCHES "^(&publicKey=${key};?)+$" OR url MATCHES "[^!-~]|[\"\\;]")
         message(FATAL_ERROR "KELMORA_SUPER_PEERS: not a super peer URL: ${url}")
     endif()
 endforeach()

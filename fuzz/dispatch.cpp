@@ -60,8 +60,8 @@ struct Cast {
 NodePtr fresh_node(const Cast& cast, NodeOpts opts) {
     const Keyring& model = *cast.model->super_peers.front();
     const UdpBindings bindings = *cast.model->bindings.load();
-    const auto relay = std::make_shared<SuperPeer>(
-        opts.arm_messages ? model : Keyring::derive(model.key(), std::nullopt).value(), "", 0);
+    const auto relay =
+        std::make_shared<SuperPeer>(opts.arm_messages ? model : Keyring(model.key()), "", 0);
     relay->set_resolved_addrs({cast.relay_addr});
     relay->add_paths(bindings);
 

@@ -12,8 +12,8 @@ using SessionKey = Secret<32, struct SessionKeyTag>;
 
 /// An identity's keys in their X25519 form.
 struct AgreementKeyPair {
-    AgreementPublicKey pk;
-    AgreementSecret sk;
+    AgreementPublicKey agreement_pk;
+    AgreementSecret agreement_sk;
 };
 
 /// One side's `tx` is the other side's `rx`.

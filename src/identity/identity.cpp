@@ -32,7 +32,7 @@ Result<SessionKeys, CryptoError> session_keys_with(const AgreementKeyPair& own,
                                                    const PublicKey& peer) {
     auto peer_pk = to_agreement_pk(peer.bytes);
     if (!peer_pk) return propagate(peer_pk);
-    return derive_session_keys(own.pk, own.sk, *peer_pk);
+    return derive_session_keys(own.agreement_pk, own.agreement_sk, *peer_pk);
 }
 
 }  // namespace kelmora

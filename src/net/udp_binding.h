@@ -7,6 +7,7 @@
 
 #include "net/udp_socket.h"
 #include "runtime/cancellation.h"
+#include "runtime/readiness.h"
 
 namespace kelmora {
 
@@ -23,6 +24,9 @@ struct UdpBinding {
     const UdpSocketPtr socket;
     const SocketAddr local_addr;
     std::atomic<bool> reader_task_died{false};
+
+    /// The socket's place in an event loop, until the reader takes it over.
+    std::unique_ptr<ReadWatch> watch;
 };
 
 std::string to_string(const UdpBinding& binding);

@@ -34,13 +34,15 @@ NodeResult<std::vector<LocalAddr>> addrs_to_bind(const NodeOpts& opts) {
 }
 
 /// An address that was asked for has to work. One that was merely found may not.
-NodeResult<UdpBindings> bind_all(const NodeOpts& opts, const std::vector<LocalAddr>& addrs,
-                                 std::uint16_t port, const CancellationToken& root_token) {
+NodeResult<UdpBindings> bind_all(Runtime& runtime, const NodeOpts& opts,
+                                 const std::vector<LocalAddr>& addrs, std::uint16_t port,
+                                 const CancellationToken& root_token) {
     UdpBindings bindings;
     for (const auto& [interface, ip] : addrs) {
         const SocketAddr addr{ip, port};
         for (std::uint64_t i = 0; i < opts.udp_sockets; ++i) {
-            if (const auto binding = bind_udp_server(logger, addr, interface, i, root_token)) {
+            const auto binding = bind_udp_server(logger, runtime, addr, interface, i, root_token);
+            if (binding) {
                 bindings.push_back(*binding);
             } else if (opts.udp_addrs.empty()) {
                 warn_not_bound(logger, addr, binding.error());
@@ -70,32 +72,29 @@ NodeResult<SuperPeers> make_super_peers(Runtime& runtime, const std::vector<Supe
         // A name that does not resolve now is tried again in every pass.
         auto addrs =
             runtime.block_on(SuperPeer::resolve_hostname(runtime.blocking_pool(), url.addr));
-        const auto keys = Keyring::derive(url.public_key, agreement);
-        if (!keys) return fail(NodeError::Peer, keys.error());
-
-        auto super_peer = std::make_shared<SuperPeer>(*keys, url.addr, url.tcp_port);
+        auto super_peer =
+            std::make_shared<SuperPeer>(Keyring(url.public_key), url.addr, url.tcp_port);
         if (addrs) super_peer->set_resolved_addrs(std::move(*addrs));
         super_peer->add_paths(bindings);
+        const auto agreed = super_peer->agree_on_keys(agreement);
+        if (!agreed) return fail(NodeError::Peer, agreed.error());
 
-        std::erase_if(super_peers, [&](const auto& other) { return other->key() == keys->key(); });
+        std::erase_if(super_peers,
+                      [&](const auto& other) { return other->key() == url.public_key; });
         super_peers.push_back(std::move(super_peer));
     }
     return super_peers;
 }
 
-NodeResult<> start_tasks(Runtime& runtime, const NodePtr& node) {
+void start_tasks(Runtime& runtime, const NodePtr& node) {
     // Taken before housekeeping starts: that brings its own readers for the bindings it adds.
     const auto bindings = node->bindings.load();
 
     Worker& worker = runtime.idlest_worker();
     JoinSet tasks(worker);
     tasks.spawn(housekeeping_runner(runtime, node));
-    for (const auto& binding : *bindings) {
-        const auto spawned = spawn_udp_reader(runtime, node, binding);
-        if (!spawned) return fail(NodeError::Bind, binding->local_addr, spawned.error());
-    }
+    for (const auto& binding : *bindings) spawn_udp_reader(node, binding);
     worker.spawn(monitor_tasks(std::move(tasks), node->root_token));
-    return {};
 }
 
 }  // namespace
@@ -112,7 +111,7 @@ NodeResult<NodePtr> assemble_node(Runtime& runtime, CheckedOpts checked) {
     logger.trace("UDP port: {}", port);
 
     const CancellationToken root_token;
-    auto bindings = bind_all(opts, *addrs, port, root_token);
+    auto bindings = bind_all(runtime, opts, *addrs, port, root_token);
     if (!bindings) return propagate(bindings);
     auto super_peers = make_super_peers(runtime, opts.super_peers, *agreement, *bindings);
     if (!super_peers) return propagate(super_peers);
@@ -127,7 +126,7 @@ NodeResult<Node> bind(Runtime& runtime, CheckedOpts opts) {
     if (!inner) return propagate(inner);
 
     Node node(std::move(*inner));
-    if (auto started = start_tasks(runtime, node.inner()); !started) return propagate(started);
+    start_tasks(runtime, node.inner());
     return node;
 }
 

@@ -35,11 +35,12 @@ NodeResult<Peer> NodeInner::find_or_enter(const PublicKey& key, std::optional<Pr
     }
     // Before the key agreement, so that a stranger gets one hash out of us for free and no more.
     if (pow && !verify_pow(key, *pow, opts.min_pow_difficulty)) return fail(NodeError::InvalidPow);
-    const auto keys = Keyring::derive(key, agreement_);
-    if (!keys) return fail(NodeError::Peer, keys.error());
+    Keyring keys(key);
+    const auto agreed = keys.agree_on_keys(agreement_);
+    if (!agreed) return fail(NodeError::Peer, agreed.error());
 
     const ShortIdIndex::Claim claim = rx_short_ids.claim(key);
-    auto peer = std::make_shared<NodePeer>(*keys, pow ? PowState::Valid : PowState::Unchecked,
+    auto peer = std::make_shared<NodePeer>(keys, pow ? PowState::Valid : PowState::Unchecked,
                                            claim.id(), clock_us(), *default_route);
     // If another thread has entered the key meanwhile, its peer stays and our id is swept.
     return peers.try_insert(key, Peer(std::move(peer))).value;

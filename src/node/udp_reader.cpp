@@ -1,6 +1,5 @@
 #include "node/udp_reader.h"
 
-#include <system_error>
 #include <thread>
 
 #include "net/datagram_batch.h"
@@ -30,14 +29,14 @@ struct UdpBindingGuard {
 };
 
 struct Reader {
-    Reader(Worker& worker, NodePtr node, std::shared_ptr<UdpBinding> binding)
+    Reader(NodePtr node, std::shared_ptr<UdpBinding> binding)
         : guard(std::move(node), std::move(binding)),
-          watch(worker, guard.binding->socket->fd(), guard.binding->cancellation_token),
+          watch(std::move(guard.binding->watch)),
           batch(guard.node->opts.buffer_size()),
           scratch(guard.node->opts.buffer_size()) {}
 
     UdpBindingGuard guard;
-    ReadWatch watch;
+    std::unique_ptr<ReadWatch> watch;
     DatagramBatch batch;
     Bytes scratch;
 };
@@ -60,7 +59,7 @@ Replies process_datagram(Reader& reader, const Datagram& datagram) {
 
 Task<> read_until_cancelled(Reader& reader) {
     const UdpBinding& binding = *reader.guard.binding;
-    while (co_await reader.watch.readable()) {
+    while (co_await reader.watch->readable()) {
         const auto datagrams = reader.batch.receive(*binding.socket);
         if (!datagrams) {
             logger.error("Error receiving datagram: {}", datagrams.error());
@@ -91,16 +90,9 @@ Task<> udp_reader(std::unique_ptr<Reader> reader) {
 
 }  // namespace
 
-OsResult<void> spawn_udp_reader(Runtime& runtime, NodePtr node,
-                                std::shared_ptr<UdpBinding> binding) {
-    Worker& worker = runtime.idlest_worker();
-    try {
-        worker.spawn(
-            udp_reader(std::make_unique<Reader>(worker, std::move(node), std::move(binding))));
-        return {};
-    } catch (const std::system_error& error) {
-        return os_failure(error.code().value());
-    }
+void spawn_udp_reader(NodePtr node, std::shared_ptr<UdpBinding> binding) {
+    Worker& worker = binding->watch->worker();
+    worker.spawn(udp_reader(std::make_unique<Reader>(std::move(node), std::move(binding))));
 }
 
 }  // namespace kelmora

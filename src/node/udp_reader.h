@@ -3,13 +3,11 @@
 #include <memory>
 
 #include "node/inner.h"
-#include "runtime/runtime.h"
 
 namespace kelmora {
 
 /// Starts the task that serves a binding until its token is cancelled. However that task ends,
-/// it marks the binding as dead. Fails when the event loop will not take the socket.
-OsResult<void> spawn_udp_reader(Runtime& runtime, NodePtr node,
-                                std::shared_ptr<UdpBinding> binding);
+/// it marks the binding as dead.
+void spawn_udp_reader(NodePtr node, std::shared_ptr<UdpBinding> binding);
 
 }  // namespace kelmora

@@ -14,10 +14,17 @@ namespace kelmora {
 /// A descriptor's place in an event loop. It does not own the descriptor.
 class Watched {
 public:
-    Watched(Worker& worker, int fd) : descriptor_(worker.context(), fd) {}
+    Watched(Worker& worker, int fd) : worker_(worker), descriptor_(worker.context(), fd) {
+        ++worker_.watch_count_;
+    }
     Watched(const Watched&) = delete;
     Watched& operator=(const Watched&) = delete;
-    ~Watched() { descriptor_.release(); }
+    ~Watched() {
+        descriptor_.release();
+        --worker_.watch_count_;
+    }
+
+    Worker& worker() const { return worker_; }
 
     /// Also ends when the descriptor has failed, which the next read or write will tell.
     auto until(asio::posix::descriptor_base::wait_type ready) {
@@ -28,6 +35,7 @@ public:
     void interrupt() { descriptor_.cancel(); }
 
 private:
+    Worker& worker_;
     asio::posix::stream_descriptor descriptor_;
 };
 
@@ -40,9 +48,12 @@ ReadWatch::ReadWatch(Worker& worker, int fd, const CancellationToken& token)
           });
       }) {}
 
-Task<bool> ReadWatch::readable() {
-    if (!token_.cancelled()) co_await watched_->until(asio::posix::descriptor_base::wait_read);
-    co_return !token_.cancelled();
+Worker& ReadWatch::worker() const {
+    return watched_->worker();
+}
+
+void ReadWatch::Readable::await_suspend(std::coroutine_handle<> task) const {
+    watch.watched_->until(asio::posix::descriptor_base::wait_read).await_suspend(task);
 }
 
 Task<OsResult<void>> writable(int fd) {

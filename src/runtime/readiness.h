@@ -1,5 +1,6 @@
 #pragma once
 
+#include <coroutine>
 #include <memory>
 
 #include "base/os_error.h"
@@ -10,15 +11,28 @@ namespace kelmora {
 
 class Watched;
 
-/// Lets one task wait for input on a descriptor, which must outlive the watch, or for a token.
+/// Lets one task wait for input on a descriptor, or for a token. The descriptor and the worker must
+/// outlive the watch.
 class ReadWatch {
 public:
+    /// No `Task`, whose frame would be an allocation for every wake-up.
+    struct Readable {
+        bool await_ready() const { return watch.token_.cancelled(); }
+        void await_suspend(std::coroutine_handle<> task) const;
+        bool await_resume() const { return !watch.token_.cancelled(); }
+
+        ReadWatch& watch;
+    };
+
     /// Throws `std::system_error` when the event loop will not take the descriptor.
     ReadWatch(Worker& worker, int fd, const CancellationToken& token);
 
+    /// Where the task has to run.
+    Worker& worker() const;
+
     /// False once the token is cancelled, even when there is input. Always passes through the
-    /// event loop, so a task that calls this between bounded bits of work starves nobody.
-    Task<bool> readable();
+    /// event loop, so a task that awaits this between bounded bits of work starves nobody.
+    Readable readable() { return {*this}; }
 
 private:
     std::shared_ptr<Watched> watched_;

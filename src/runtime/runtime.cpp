@@ -21,7 +21,7 @@ Runtime::~Runtime() {
 }
 
 Worker& Runtime::idlest_worker() {
-    Worker& idlest = **std::ranges::min_element(workers_, {}, &Worker::task_count);
+    Worker& idlest = **std::ranges::min_element(workers_, {}, &Worker::load);
     try {
         idlest.open();
         return idlest;

@@ -21,7 +21,7 @@ public:
     Runtime& operator=(const Runtime&) = delete;
     ~Runtime();
 
-    /// The worker with the fewest tasks, ready for one more.
+    /// The worker with the least load, ready for a task or a watch.
     Worker& idlest_worker();
 
     void spawn(Task<> task) { idlest_worker().spawn(std::move(task)); }

@@ -1,10 +1,14 @@
 #include "runtime/worker.h"
 
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 
+#include "base/unique_fd.h"
 #include "runtime/completion.h"
 #include "runtime/thread.h"
 
@@ -14,6 +18,22 @@ namespace {
 thread_local Worker* current_worker = nullptr;
 
 constexpr int kOneThread = 1;
+
+/// Asio's loop watches two descriptors of its own, and takes no notice if it is refused. Nothing
+/// could wake such a loop, not even to stop it. So we try the same first.
+void require_two_watches() {
+    const auto checked = [](int result) {
+        if (result < 0) throw std::system_error(errno, std::system_category());
+        return result;
+    };
+    const UniqueFd loop(checked(::epoll_create1(EPOLL_CLOEXEC)));
+    std::array<UniqueFd, 2> watched;
+    for (UniqueFd& fd : watched) {
+        fd = UniqueFd(checked(::eventfd(0, EFD_CLOEXEC)));
+        epoll_event nothing{};
+        checked(::epoll_ctl(loop.get(), EPOLL_CTL_ADD, fd.get(), &nothing));
+    }
+}
 
 }  // namespace
 
@@ -60,13 +80,16 @@ bool Worker::is_current() const {
     return this == current_worker;
 }
 
-std::size_t Worker::task_count() const {
+std::size_t Worker::load() const {
     const std::scoped_lock lock(mutex_);
-    return tasks_.size();
+    return tasks_.size() + watch_count_;
 }
 
 void Worker::open() {
+    if (open_) return;
+    require_two_watches();
     const asio::steady_timer needs_the_loop(*context_);
+    open_ = true;
 }
 
 Worker::Supervisor Worker::supervise(Task<> task, OnTaskEnd on_end) {

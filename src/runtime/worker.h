@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -33,10 +34,12 @@ public:
     bool is_current() const;
 
     asio::io_context& context() { return *context_; }
-    std::size_t task_count() const;
+
+    /// Its tasks and the descriptors that it watches, whose tasks may be yet to come.
+    std::size_t load() const;
 
     /// Opens the loop's descriptors, which a worker that was never needed does without.
-    /// Throws `std::system_error` when there are none to be had.
+    /// Throws `std::system_error` when there are none to be had, or no watches.
     void open();
 
     // Any thread may call these two.
@@ -50,12 +53,15 @@ public:
     void drop_tasks();
 
 private:
+    friend class Watched;
     struct Supervisor;
 
     Supervisor supervise(Task<> task, OnTaskEnd on_end);
     void run();
 
     const std::unique_ptr<asio::io_context> context_;
+    std::atomic<bool> open_{false};
+    std::atomic<std::size_t> watch_count_{0};
     mutable std::mutex mutex_;
     std::set<std::coroutine_handle<>> tasks_;
     std::thread thread_;

@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <csignal>
 #include <set>
 #include <thread>
@@ -14,6 +15,21 @@
 #include "base/unique_fd.h"
 #include "identity/identity.h"
 #include "message/arming.h"
+
+namespace {
+
+std::atomic<int> seedings = 0;
+
+}  // namespace
+
+// NOLINTBEGIN(bugprone-reserved-identifier, readability-*): the names are the linker's
+extern "C" ssize_t __real_getrandom(void* buffer, std::size_t size, unsigned flags);
+
+extern "C" ssize_t __wrap_getrandom(void* buffer, std::size_t size, unsigned flags) {
+    ++seedings;
+    return __real_getrandom(buffer, size, flags);
+}
+// NOLINTEND(bugprone-reserved-identifier, readability-*)
 
 namespace kelmora::test {
 namespace {
@@ -65,6 +81,13 @@ TEST(Random, NeverRepeatsItselfHoweverTheDrawsAreCut) {
 
 TEST(Random, EachThreadHasAStreamOfItsOwn) {
     EXPECT_EQ(std::set({random_array<32>(), draw_on_new_thread(), draw_on_new_thread()}).size(), 3);
+
+    // Draws from one stream differ too. But a new thread's own has to be seeded.
+    const int before = seedings;
+    random_array<32>();
+    EXPECT_EQ(seedings, before);
+    draw_on_new_thread();
+    EXPECT_EQ(seedings, before + 1);
 }
 
 TEST(Random, ParentAndForkedChildrenShareNoIdentityAndNoKeyBytes) {

@@ -17,8 +17,8 @@ TEST(Identity, SeedGivesTheKnownKeys) {
         EXPECT_EQ(hex_encode(identity.secret_key.bytes), row[1] + row[2]);
         EXPECT_EQ(to_string(identity.public_key), row[2]);
         const AgreementKeyPair agreement = identity.agreement_keys().value();
-        EXPECT_EQ(hex_encode(agreement.sk.bytes), row[3]);
-        EXPECT_EQ(hex_encode(agreement.pk.bytes), row[4]);
+        EXPECT_EQ(hex_encode(agreement.agreement_sk.bytes), row[3]);
+        EXPECT_EQ(hex_encode(agreement.agreement_pk.bytes), row[4]);
     }
 }
 
@@ -65,7 +65,9 @@ TEST(SessionKeys, AreRefusedWithOneselfAndWithKeysThatNoSeedGives) {
         EXPECT_EQ(error_of(session_keys_with(own, PublicKey{{y}})), kCurveError) << +y;
     }
     // This one makes the shared secret zero.
-    EXPECT_EQ(error_of(derive_session_keys(own.pk, own.sk, AgreementPublicKey{{1}})), kCurveError);
+    EXPECT_EQ(
+        error_of(derive_session_keys(own.agreement_pk, own.agreement_sk, AgreementPublicKey{{1}})),
+        kCurveError);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 
+#include "support/failing_calls.h"
+#include "support/log_capture.h"
+#include "support/nodes.h"
 #include "support/process.h"
 
 namespace kelmora::test {
@@ -198,6 +201,37 @@ TEST_F(InLab, AnAddressWithALabelIsBoundToItsDevice) {
         lab.start();
         ASSERT_TRUE(lab.settles_on(Direct));
     }
+}
+
+TEST_F(InLab, ASocketThatNoEventLoopTakesIsOneThatCouldNotBeBound) {
+    Lab lab(Open, Open);
+    lab.start();
+    const LogCapture log;
+    const TestSuperPeer& super_peer = *lab.super_peers.front();
+    NodeOpts opts = loopback_opts(Identity::generate(), lab.urls);
+    opts.housekeeping_interval = {kHousekeepingInterval.count()};
+
+    lab.alice.site.host().inside([&] {
+        Runtime runtime(2);
+        const ScopeExit restore([] { epoll_ctl_error = 0; });
+        epoll_ctl_error = ENOSPC;
+        EXPECT_THROW(Runtime(1), std::system_error);
+
+        opts.udp_addrs = {ip(lab.alice.site.address(Site::kFirstHost))};
+        EXPECT_EQ(bind(runtime, checked(opts)).error(), NodeError::Bind);
+        EXPECT_FALSE(eventually([&] { return log.saw(LogLevel::Trace, "Housekeeping runner"); },
+                                kHousekeepingInterval));
+
+        opts.udp_addrs.clear();
+        const auto node = bind(runtime, checked(opts));
+        ASSERT_EQ(outcome(node), "ok");
+        EXPECT_TRUE(log.saw(LogLevel::Warn, "Failed to bind new UDP server: No space left"));
+        EXPECT_TRUE(node->inner()->bindings.load()->empty());
+        epoll_ctl_error = 0;
+        EXPECT_TRUE(eventually([&] {
+            return !node->inner()->bindings.load()->empty() && super_peer.knows(opts.id.public_key);
+        }));
+    });
 }
 
 TEST_F(InLab, ANodeKeepsItsSocketsThroughAShortageOfDescriptors) {

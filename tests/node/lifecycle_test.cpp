@@ -3,6 +3,7 @@
 #include "base/scope_exit.h"
 #include "node/monitor.h"
 #include "node/running_node.h"
+#include "support/allocations.h"
 #include "support/failing_calls.h"
 #include "support/process.h"
 
@@ -29,6 +30,7 @@ TEST_F(Lifecycle, AFailedBindSaysWhyAndClosesItsSockets) {
         {[](NodeOpts& o) { o.super_peers[0].public_key = o.id.public_key; },
          "Peer error: Crypto error: Generated session keys are identical"},
     };
+    const LogCapture log;
     Runtime runtime(1);
     const auto descriptors = descriptor_count();
     for (const auto& [spoil, error] : cases) {
@@ -37,6 +39,8 @@ TEST_F(Lifecycle, AFailedBindSaysWhyAndClosesItsSockets) {
         EXPECT_THAT(outcome(bind(runtime, checked(opts))), StartsWith(error));
         EXPECT_EQ(descriptor_count(), descriptors);
     }
+    // In the last two, as a super peer gets its paths before its keys.
+    EXPECT_EQ(log.count(LogLevel::Trace, "Add new path"), 2U);
 }
 
 TEST_F(Lifecycle, OfTwoSuperPeersWithOneKeyTheLaterStaysAndOneThatDoesNotResolveIsNoFailure) {
@@ -99,6 +103,33 @@ TEST_F(Lifecycle, AReaderGoesOnAfterItsSocketReportsAnError) {
     const HandPeer peer(Identity::generate(), node.key());
     send_datagram(socket, peer.app(bytes_of("after")), node.addr());
     EXPECT_TRUE(eventually([&] { return node.inbox().has(peer.key(), bytes_of("after")); }));
+}
+
+TEST_F(Lifecycle, AReaderAllocatesNothingButThePayload) {
+    struct Meter final : MessageSink {
+        void deliver(const PublicKey& /*sender*/, Bytes /*payload*/) override {
+            readers_allocations = allocation_count();
+            ++delivered;
+        }
+        std::atomic<std::size_t> readers_allocations = 0;
+        std::atomic<int> delivered = 0;
+    };
+    const auto meter = std::make_shared<Meter>();
+    super_peer.set_faults({.udp_deaf = true});  // Its ACK would be the reader's work too.
+    NodeOpts opts = one_pass_opts(super_peer.url());
+    opts.message_sink = meter;
+    const RunningNode node(opts);
+    const Bytes app = HandPeer(Identity::generate(), node.key()).app(bytes_of("payload"));
+    const auto allocations_after = [&](int wake_ups) {
+        for (int i = 0; i < wake_ups; ++i) {
+            const int before = meter->delivered;
+            send_datagram(socket, app, node.addr());
+            EXPECT_TRUE(eventually([&] { return meter->delivered > before; }));
+        }
+        return meter->readers_allocations.load();
+    };
+    const std::size_t settled = allocations_after(2);
+    EXPECT_EQ(allocations_after(20) - settled, 20U);
 }
 
 /// Sends another packet for each payload that it is given, so its socket is never empty.

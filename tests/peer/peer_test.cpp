@@ -33,7 +33,7 @@ PathKey key_to(std::uint16_t port) {
 }
 
 Keyring unarmed(std::uint8_t name) {
-    return Keyring::derive(PublicKey{{name}}, std::nullopt).value();
+    return Keyring(PublicKey{{name}});
 }
 
 TEST(Path, LatencyIsTheMedianOfTheFiveNewestSamples) {
@@ -141,9 +141,15 @@ TEST_F(SuperPeerTest, EachBindingGetsOnePathAndRelayingNarrowsToTheBest) {
     peer.add_paths(bindings);
     EXPECT_THAT(relay_targets(), testing::ElementsAre(loopback(7), v6));
 
+    const PathPtr by_v4 = peer.paths.find({bindings[0]->local_addr, loopback(7)}).value();
+    const PathPtr by_v6 = peer.paths.find({bindings[1]->local_addr, v6}).value();
+    by_v4->ack_rx(kStart, {kStart.us - 9});
+    by_v6->ack_rx(kStart, {kStart.us - 8});
+    peer.update_best_path(kStart, kTimeout);
+    EXPECT_THAT(relay_targets(), testing::ElementsAre(v6));
+
     // Reachable and slow beats unreachable and fast.
-    peer.paths.find({bindings[0]->local_addr, loopback(7)}).value()->ack_rx(kStart, kStart);
-    peer.paths.find({bindings[1]->local_addr, v6}).value()->ack_rx(kAtTimeout, kStart);
+    by_v6->ack_rx(kAtTimeout, kStart);
     peer.update_best_path(kPastTimeout, kTimeout);
     EXPECT_THAT(relay_targets(), testing::ElementsAre(v6));
 

@@ -36,13 +36,13 @@ void add_bindings(Runtime& runtime, const NodePtr& node, const LocalAddr& local,
                   UdpBindings& bindings) {
     const SocketAddr addr{local.ip, node->udp_port};
     for (std::uint64_t i = 0; i < node->opts.udp_sockets; ++i) {
-        const auto binding = bind_udp_server(logger, addr, local.interface, i, node->root_token);
-        if (!binding) {
-            warn_not_bound(logger, addr, binding.error());
-        } else if (const auto reading = spawn_udp_reader(runtime, node, *binding); !reading) {
-            warn_not_bound(logger, addr, reading.error());
-        } else {
+        const auto binding =
+            bind_udp_server(logger, runtime, addr, local.interface, i, node->root_token);
+        if (binding) {
             bindings.push_back(*binding);
+            spawn_udp_reader(node, *binding);
+        } else {
+            warn_not_bound(logger, addr, binding.error());
         }
     }
 }
