@@ -12,9 +12,6 @@ namespace {
 
 class Arming : public testing::Test {
 protected:
-    // A thread's first draw registers its generator's destructor, which takes one block.
-    Arming() { Identity::generate(); }
-
     const Link link_{"alice", "bob"};
     const Bytes associated_ = unhex("a1b2c3d4");
 };

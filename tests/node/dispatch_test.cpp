@@ -15,6 +15,8 @@ using Dispatch = StillNode;
 
 TEST_F(Dispatch, DeliversUnderEitherHeader) {
     ASSERT_EQ(outcome(from_relay(relayed(bob.app(payload)))), "ok");
+    EXPECT_FALSE(bobs_entry()->is_idle(now()));
+    bobs_entry()->clear_app_counters();
     ASSERT_EQ(outcome(from_bob(bob.short_app(bobs_entry()->rx_short_id(), {}))), "ok");
     EXPECT_THAT(inbox_of(*inner).messages(),
                 ElementsAre(Inbox::Message(bob.key(), payload), Inbox::Message(bob.key(), {})));

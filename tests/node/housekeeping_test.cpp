@@ -150,7 +150,12 @@ TEST_F(Housekeeping, BindingsFollowTheAddressesAndAreReplacedWhenTheyDie) {
 
     const UdpBindings third = update({other});
     ASSERT_EQ(third.size(), 2U);
-    send_datagram(bob_socket, bob.app(payload), third[0]->local_addr);
+    third[0]->reader_task_died = third[1]->reader_task_died = true;  // And nobody has cancelled.
+
+    const UdpBindings fourth = update({other});
+    ASSERT_EQ(fourth.size(), 2U);
+    EXPECT_TRUE(third[0]->cancellation_token.cancelled() && fourth[0] != third[0]);
+    send_datagram(bob_socket, bob.app(payload), fourth[0]->local_addr);
     EXPECT_TRUE(eventually([&] { return inbox_of(*inner).has(bob.key(), payload); }));
     EXPECT_TRUE(update({}).empty());
 }

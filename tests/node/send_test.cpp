@@ -55,8 +55,17 @@ TEST_F(Send, TheShortHeaderNeedsAShortIdAndAPathWithASocket) {
     EXPECT_THAT(sent_by(no_socket, relay_socket), ElementsAreArray(payload));
 }
 
-TEST_F(Send, AHeldHandleTakesANewPathOnceItsRouteIsRefreshed) {
+TEST_F(Send, AHeldHandleTakesTheBestRelayOrANewPathOnceItsRouteIsRefreshed) {
+    const PublicKey better = Identity::generate().public_key;
+    assemble([&](NodeOpts& opts) { opts.super_peers.push_back({"127.0.0.1:9", better}); });
+    inner->default_route = &super_peer();
     const SendHandlePtr handle = node->send_handle(bob.key()).value();
+    const SendRoute first = *handle->route();
+    bobs_entry()->update_best_relay(now(), {}, *inner->super_peers.back());
+    update_send_handles(*inner);
+    EXPECT_EQ(handle->route()->relay, better);
+
+    handle->set_route(first);
     meet_bob();
     ASSERT_TRUE(handle->send(payload));
     EXPECT_TRUE(receive_datagram(relay_socket));

@@ -78,16 +78,16 @@ TEST(TcpConnection, EndsForEachReasonWithItsErrorAndIsMadeAgain) {
     super_peer.set_faults({.tcp_deaf = true});  // So that no ACK gets in between.
     const RunningNode node(over_tcp(brisk_opts(super_peer.url())));
 
-    const std::vector<std::pair<Bytes, std::string>> cases{
-        {{0, 0}, "Error processing segment: Message error: Public header conversion failed"},
-        {{0, 9, 1}, "Error receiving segment: bytes remaining on stream"},
+    const std::vector<std::tuple<Bytes, bool, std::string>> cases{
+        {{0, 0}, false, "Error processing segment: Message error: Public header conversion failed"},
+        {{0, 9, 1}, true, "Error receiving segment: bytes remaining on stream"},
     };
     std::size_t connections = 1;
-    for (const auto& [bytes, error] : cases) {
+    for (const auto& [bytes, then_closes, error] : cases) {
         ASSERT_TRUE(
             eventually([&] { return super_peer.stats().accepted_connections == connections; }));
         super_peer.inject(bytes);
-        super_peer.close_connections();
+        if (then_closes) super_peer.close_connections();
         EXPECT_TRUE(eventually([&] { return log.saw(LogLevel::Error, error); })) << error;
         ++connections;
     }
