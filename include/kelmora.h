@@ -30,7 +30,9 @@
  *
  *   Each node has threads of its own: one for each processor, and a few for name lookups. They are
  *   named "kelmora-...", take none of your signals, and never call your code. They do not survive
- *   a fork: a child may make identities and nodes of its own, but must leave its parent's alone.
+ *   a fork: a child must leave its parent's nodes alone. It may make identities and nodes of its
+ *   own, but if it was forked while a name lookup ran, its own lookups can hang in the system's
+ *   resolver. A node looks its super peers' names up in every pass; IP addresses need no lookup.
  *
  * Blocking
  *
@@ -51,8 +53,11 @@
  *
  *   A negative result is one of the codes below. Besides those that it lists, a function that
  *   allocates reports a lack of memory: as KELMORA_ERR_RUNTIME, or as null where it returns a
- *   handle. No exception leaves the library and it raises no signal. It ends the process in one
- *   case only: when the operating system has no random bytes to give.
+ *   handle. No exception leaves the library and it raises no signal. It ends the process when the
+ *   operating system has no random bytes to give. And where it was loaded with dlopen, glibc ends
+ *   the process, with status 127, if memory has run out as a thread, yours or a node's, first needs
+ *   the thread-local data of this library or of the C++ runtime. A program that is linked against
+ *   the library is safe from that.
  */
 #ifndef KELMORA_H
 #define KELMORA_H
@@ -246,8 +251,9 @@ KELMORA_API KelmoraNodeOptsBuilder* kelmora_node_opts_builder_new(void);
 /* For a builder that is not going to be built. KELMORA_OK. */
 KELMORA_API int32_t kelmora_node_opts_builder_free(KelmoraNodeOptsBuilder* builder);
 
-/* Required: the identity, as kelmora_generate_identity made it. Neither the key nor the proof is
- * checked here. */
+/* Required: the identity, as kelmora_generate_identity made it. Nothing checks that the two halves
+ * of the key belong together or that the proof is good, not the bind either: a wrong one shows as
+ * sends that return KELMORA_OK and never arrive. */
 KELMORA_API int32_t kelmora_node_opts_builder_id(KelmoraNodeOptsBuilder* builder,
                                                  const uint8_t sk[KELMORA_SECRET_KEY_LEN],
                                                  int32_t pow);
@@ -264,6 +270,10 @@ KELMORA_API int32_t kelmora_node_opts_builder_message_sink(KelmoraNodeOptsBuilde
  * networkId defaults to 1, and must be the same in all of them; tcpPort defaults to 443. Other
  * parameters, and numbers that cannot be read, are passed over.
  *
+ * Nothing checks HOST:PORT, or that the key is that super peer's, not the bind either. A mistake
+ * shows as sends that fail or that return KELMORA_OK and never arrive, or as a node that stays on
+ * TCP.
+ *
  * Default: the list that the library was built with. Unless your deployment has supplied one, it
  * holds placeholders that lead nowhere.
  *
@@ -275,14 +285,19 @@ KELMORA_API int32_t kelmora_node_opts_builder_super_peers(KelmoraNodeOptsBuilder
  *
  * Default, and for an empty text: every usable address of the machine, followed as they come and
  * go. Loopback, link-local, unique-local and documentation addresses do not count as usable, and
- * nor do those of tunnels and container bridges.
+ * nor do those of a device whose name begins with feth, utun, tun, zt, kelmora, docker or br-.
+ * Those of any other tunnel or bridge, such as wg0 or podman0, are bound.
  *
  * KELMORA_OK, KELMORA_ERR_UTF8, KELMORA_ERR_ADDR_PARSE. */
 KELMORA_API int32_t kelmora_node_opts_builder_udp_addrs(KelmoraNodeOptsBuilder* builder,
                                                         const char* addrs);
 
 /* The UDP port of every socket. With 0 the system picks one for each.
- * Default: a port from 22528 to 65534 that follows from the public key. */
+ * Default: a port from 22528 to 65534 that follows from the public key.
+ *
+ * A port that another node of the same user holds is shared, not refused, and one of the two goes
+ * deaf, to some senders or to all. So does a node that is bound anew while a forked child still has
+ * the old one's socket. */
 KELMORA_API int32_t kelmora_node_opts_builder_udp_port(KelmoraNodeOptsBuilder* builder,
                                                        uint16_t port);
 
@@ -315,7 +330,8 @@ KELMORA_API int32_t kelmora_node_opts_builder_hello_max_age(KelmoraNodeOptsBuild
 KELMORA_API int32_t kelmora_node_opts_builder_housekeeping_interval(KelmoraNodeOptsBuilder* builder,
                                                                     uint64_t ms);
 
-/* The leading zero bits that another node's proof of work must have.
+/* The leading zero bits that another node's proof of work must have. It does not keep out a peer
+ * that you have sent to and that answers under the short header, which carries no proof.
  * Default: KELMORA_DEFAULT_POW_DIFFICULTY. */
 KELMORA_API int32_t kelmora_node_opts_builder_min_pow_difficulty(KelmoraNodeOptsBuilder* builder,
                                                                  uint8_t bits);
@@ -396,6 +412,10 @@ KELMORA_API int32_t kelmora_node_bind_free(KelmoraBoundNode* node);
  * through a super peer if not. `data` may be null when `len` is 0.
  *
  * KELMORA_OK means that a socket has taken the packet. It may still be lost, repeated or overtaken.
+ *
+ * The super peer is the one that answers this node fastest, whether or not the recipient uses it.
+ * Until the second housekeeping pass it is any one of them, and may be dead. After the recipient
+ * restarts, payloads to it are lost for one pass, or for hello_timeout if its address has changed.
  *
  * The packet must fit the mtu, and its header depends on the path, which can change between two
  * calls. Up to mtu - KELMORA_PUBLIC_HEADER_LEN - KELMORA_ARMING_LEN bytes always fit. No mtu
