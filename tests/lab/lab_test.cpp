@@ -246,6 +246,9 @@ TEST_F(InLab, ANodeKeepsItsSocketsThroughAShortageOfDescriptors) {
         return eventually([&] { return super_peer.stats().udp_hellos > hellos + 5; });
     };
 
+    // Leaves none, whatever the node closes. The super peer's `poll` needs a limit of 3.
+    const auto take_all_descriptors = [] { return limit(RLIMIT_NOFILE, 3); };
+
     // At the lowest limit that lets it bind, the socket is the last descriptor: none is left for
     // the first pass.
     lab.alice.site.host().inside([&] {
@@ -256,6 +259,7 @@ TEST_F(InLab, ANodeKeepsItsSocketsThroughAShortageOfDescriptors) {
             } catch (const std::runtime_error&) {
                 continue;
             }
+            const auto shortage = take_all_descriptors();
             EXPECT_TRUE(passes_go_on());
         }
     });
@@ -264,7 +268,7 @@ TEST_F(InLab, ANodeKeepsItsSocketsThroughAShortageOfDescriptors) {
     ASSERT_TRUE(lab.settles_on(Direct));
 
     {
-        const auto restore = limit(RLIMIT_NOFILE, 3);  // The super peer's `poll` needs that many.
+        const auto shortage = take_all_descriptors();
         ASSERT_TRUE(passes_go_on());
         EXPECT_TRUE(lab.exchange());
     }
