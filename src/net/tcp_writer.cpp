@@ -1,6 +1,7 @@
 #include "net/tcp_writer.h"
 
 #include "net/frame.h"
+#include "runtime/alarm.h"
 #include "runtime/readiness.h"
 
 namespace kelmora {
@@ -63,13 +64,15 @@ void TcpWriter::close() {
 
 Task<> TcpWriter::drain(std::shared_ptr<TcpWriter> self, std::shared_ptr<const TcpStream> stream) {
     for (;;) {
-        const auto ready = co_await writable(stream->fd());
-        const std::scoped_lock lock(self->mutex_);
-        if (ready) {
-            self->flush_backlog();
-        } else {
-            self->break_off(ready.error());
+        const auto waited = co_await writable(stream->fd());
+        if (!waited) {
+            // That takes a descriptor. A shortage of those is no fault of the link's.
+            Alarm pause(Worker::current());
+            co_await pause.sleep_until(std::chrono::steady_clock::now() +
+                                       std::chrono::milliseconds(10));
         }
+        const std::scoped_lock lock(self->mutex_);
+        self->flush_backlog();
         if (self->backlog_.empty()) co_return;
     }
 }

@@ -5,7 +5,10 @@
 
 #include "net/frame.h"
 #include "net/tcp_writer.h"
+#include "peer/tcp_path.h"
 #include "runtime/runtime.h"
+#include "support/log_capture.h"
+#include "support/process.h"
 #include "support/sockets.h"
 
 namespace kelmora::test {
@@ -102,12 +105,11 @@ TEST_F(TcpWriterTest, ATasksFramesGoWholeAmongThoseOfHostsThatKeepTheSocketFull)
 }
 
 TEST_F(TcpWriterTest, AFullBacklogRefusesOnlyATasksFrameAndLosesNoneThatItTook) {
+    const LogCapture log;
     int taken = 0;
-    WriteResult written;
-    while (taken < 100'000 && (written = writer->write(frame_of(0)))) ++taken;
-    ASSERT_FALSE(written);
-    EXPECT_TRUE(written.error().backlog_full());
+    while (taken < 100'000 && send_via_tcp(frame_of(0), *writer)) ++taken;
     EXPECT_GE(taken, 2 * 8192);
+    EXPECT_TRUE(log.saw(LogLevel::Warn, "Drop message to super peer"));
 
     auto host = write_frames(1, 10);
     EXPECT_EQ(host.wait_for(100ms), std::future_status::timeout);
@@ -115,6 +117,17 @@ TEST_F(TcpWriterTest, AFullBacklogRefusesOnlyATasksFrameAndLosesNoneThatItTook) 
     EXPECT_EQ(host.get(), 10);
     writer->close();
     EXPECT_EQ(reader.get(), (std::map<int, int>{{0, taken}, {1, 10}}));
+}
+
+TEST_F(TcpWriterTest, AShortageOfDescriptorsFailsNoWriteThatHasToWait) {
+    if (!can_do_without_descriptors()) GTEST_SKIP() << "UBSan needs a pipe";
+    const auto shortage = limit(RLIMIT_NOFILE, 0);
+    auto host = write_frames(1, 10);
+    EXPECT_EQ(host.wait_for(100ms), std::future_status::timeout);
+    auto reader = std::async(std::launch::async, [&] { return read_frames(); });
+    EXPECT_EQ(host.get(), 10);
+    writer->close();
+    EXPECT_EQ(reader.get(), (std::map<int, int>{{1, 10}}));
 }
 
 TEST_F(TcpWriterTest, CancellingWakesBlockedWritersAndNoneClaimsAFrameThatWasLost) {

@@ -166,6 +166,10 @@ TEST(TcpConnection, OneThatIsFullIsStillReadAndIsReleasedInTheSecondPassAfterUdp
         eventually([&] { return any_reachable(relay.paths, NodeTime::wall_clock(), {30'000}); }));
     const SendHandle unrefreshed(alice.node.inner(), bob.key(), *handle->route());
     pass();
+    if (flood.failure.wait_for(kPatience) == std::future_status::timeout) {
+        ADD_FAILURE() << "the send still waits";
+        super_peer.reset_connections();
+    }
     EXPECT_THAT(flood.failure.get(), testing::StartsWith("Failed to relay message"));
 
     // The next send may come before the connection's task has ended, or the pass.
