@@ -58,7 +58,10 @@ OsResult<void> replace_labels(std::span<LocalAddr> addrs) {
         std::int64_t left = size;
         for (auto* at = reinterpret_cast<nlmsghdr*>(datagram.data()); NLMSG_OK(at, left);
              at = NLMSG_NEXT(at, left)) {
-            if (at->nlmsg_type != RTM_NEWADDR) return {};
+            if (at->nlmsg_type == NLMSG_DONE) return {};
+            if (at->nlmsg_type == NLMSG_ERROR) {
+                return os_failure(-static_cast<nlmsgerr*>(NLMSG_DATA(at))->error);
+            }
             replace_label(socket, at, addrs);
         }
     }

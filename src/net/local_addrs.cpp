@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <set>
 #include <string_view>
 
 #include "base/error.h"
@@ -61,22 +60,13 @@ OsResult<std::vector<LocalAddr>> interface_addrs() {
     const std::unique_ptr<ifaddrs, void (*)(ifaddrs*)> list(first, ::freeifaddrs);
 
     std::vector<LocalAddr> addrs;
-    std::set<std::string> devices;  // Each has an entry of its own, without an IP address.
     for (const ifaddrs* entry = first; entry != nullptr; entry = entry->ifa_next) {
-        std::string name = to_valid_utf8(entry->ifa_name);
-        const auto addr =
-            entry->ifa_addr != nullptr ? SocketAddr::from_native(entry->ifa_addr) : std::nullopt;
-        if (addr) {
-            addrs.push_back({std::move(name), addr->ip});
-        } else {
-            devices.insert(std::move(name));
+        if (entry->ifa_addr == nullptr) continue;
+        if (const auto addr = SocketAddr::from_native(entry->ifa_addr)) {
+            addrs.push_back({to_valid_utf8(entry->ifa_name), addr->ip});
         }
     }
-
-    const auto has_label = [&](const LocalAddr& addr) { return !devices.contains(addr.interface); };
-    if (std::ranges::any_of(addrs, has_label)) {
-        if (auto replaced = replace_labels(addrs); !replaced) return propagate(replaced);
-    }
+    if (auto replaced = replace_labels(addrs); !replaced) return propagate(replaced);
     return addrs;
 }
 

@@ -116,8 +116,10 @@ NodeResult<NodePtr> assemble_node(Runtime& runtime, CheckedOpts checked) {
     auto super_peers = make_super_peers(runtime, opts.super_peers, *agreement, *bindings);
     if (!super_peers) return propagate(super_peers);
 
-    return std::make_shared<NodeInner>(std::move(opts), *agreement, std::move(*super_peers),
-                                       std::move(*bindings), port, root_token);
+    auto node = std::make_shared<NodeInner>(std::move(opts), *agreement, std::move(*super_peers),
+                                            std::move(*bindings), port, root_token);
+    if (node->opts.udp_addrs.empty()) node->local_addrs = std::move(*addrs);
+    return node;
 }
 
 NodeResult<Node> bind(Runtime& runtime, CheckedOpts opts) {

@@ -61,8 +61,8 @@ public:
     AtomicCell<const UdpBindings> bindings;
     SendHandleRegistry send_handles;
 
-    /// Housekeeping's alone: the last listing that succeeded, if one has.
-    std::optional<std::vector<LocalAddr>> local_addrs;
+    /// The last listing that succeeded: the bind's if it made one, and from then on housekeeping's.
+    std::vector<LocalAddr> local_addrs;
 
 private:
     const std::optional<AgreementKeyPair> agreement_;  // Present exactly when arming is on.

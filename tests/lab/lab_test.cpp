@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Lab, Disturbances, testing::ValuesIn(kDisturbances),
                          [](const auto& row) { return row.param.name; });
 
 TEST_F(InLab, AnAddressWithALabelIsBoundToItsDevice) {
-    for (const char* label : {"eth0:1", "vip"}) {
+    for (const char* label : {"eth0:1", "vip", "lo"}) {
         SCOPED_TRACE(label);
         Lab lab(Open, Open);
         lab.alice.site.remove_addresses();

@@ -69,11 +69,10 @@ Task<NodeResult<>> housekeeping(Runtime& runtime, NodePtr node) {
     prune_peers(*node, node->now_us());
 
     if (auto listed = list_local_addrs(*node); !listed) co_return listed;
+    update_udp_bindings(runtime, node, node->local_addrs);
+
     Whereabouts here;
-    if (const auto& addrs = node->local_addrs) {
-        update_udp_bindings(runtime, node, *addrs);
-        here.local_ips = ips_of(*addrs);
-    }
+    here.local_ips = ips_of(node->local_addrs);
     here.endpoint_candidates = my_endpoint_candidates(node->udp_port, here.local_ips);
 
     const auto entries = node->peers.entries();
