@@ -14,12 +14,13 @@
 namespace kelmora {
 namespace {
 
-/// Where the host has closed standard error, its number may have gone to one of our sockets or
-/// event loops, and the line would land in a stream of frames. Those are closed on exec, and so may
-/// a host's log be. But we write to no file, pipe or terminal of our own.
-bool may_be_ours(mode_t mode) {
-    if (S_ISREG(mode) || S_ISFIFO(mode) || S_ISCHR(mode)) return false;
-    return (::fcntl(STDERR_FILENO, F_GETFD) & FD_CLOEXEC) != 0;
+/// Where the host has closed standard error, its number may have gone to one of our sockets, and
+/// the line would land in a stream of frames. All of ours are closed on exec, but so may a host's
+/// log be: a file, pipe or terminal that is open for writing, as none of ours is.
+bool is_still_stderr(mode_t mode) {
+    if ((::fcntl(STDERR_FILENO, F_GETFL) & O_ACCMODE) == O_RDONLY) return false;
+    return S_ISREG(mode) || S_ISFIFO(mode) || S_ISCHR(mode) ||
+           (::fcntl(STDERR_FILENO, F_GETFD) & FD_CLOEXEC) == 0;
 }
 
 // O_NONBLOCK is not ours to set on standard error: it would change the stream for the host too.
@@ -46,7 +47,7 @@ bool has_room() {
 
 void try_write_stderr(std::string_view line) {
     struct stat status{};
-    if (::fstat(STDERR_FILENO, &status) != 0 || may_be_ours(status.st_mode)) return;
+    if (::fstat(STDERR_FILENO, &status) != 0 || !is_still_stderr(status.st_mode)) return;
     if (!S_ISREG(status.st_mode)) {
         if (write_without_waiting(line) || write_reopened(line) || !has_room()) return;
     }

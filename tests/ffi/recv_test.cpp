@@ -215,7 +215,15 @@ TEST(CDropLine, GivesTheReasonInAFileAndInAPipeWhetherOrNotTheyCloseOnExec) {
     }
 }
 
-TEST(CDropLine, StaysOutOfWhatCouldBeTheNodesOwnDescriptor) {
+TEST(CDropLine, StaysOutOfWhatHasOnlyTakenTheNumberOfAClosedStandardError) {
+    const Pipe pipe;
+    {
+        const auto restore = replace_stderr(pipe.reader, O_CLOEXEC);
+        overflow_a_queue();
+    }
+    EXPECT_FALSE(wait_readable(pipe.reader, {}));
+
+    // A socket could be the node's own, unless it is kept on exec.
     const UniqueFd listener = bound_socket(SOCK_STREAM, loopback());
     const UniqueFd connection(::socket(AF_INET, SOCK_STREAM, 0));
     const NativeAddr addr(local_addr(listener));
