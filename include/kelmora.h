@@ -204,7 +204,7 @@ KELMORA_API int32_t kelmora_generate_identity(uint8_t out_sk[KELMORA_SECRET_KEY_
  *
  * A node never waits for its host. When the queue is full, or has no receiving side left, the
  * payload is dropped and a line "Received APP dropped: ..." goes to standard error, if that can
- * take it without waiting.
+ * take it without waiting. A socket that is closed on exec gets none: it could be the node's own.
  *
  * Null unless the capacity is from 1 to KELMORA_MAX_RECV_BUF_CAPACITY. */
 KELMORA_API KelmoraRecvBuf* kelmora_recv_buf_new(size_t capacity);
@@ -422,8 +422,8 @@ KELMORA_API int32_t kelmora_node_bind_free(KelmoraBoundNode* node);
  * makes room for more than a datagram holds, which over IPv4 is a packet of 65507 bytes.
  *
  * Blocks while the socket is full, and the node must not be freed meanwhile. Over TCP that lasts
- * until the super peer reads, or until the connection ends and the send fails: the node ends it
- * once UDP works again, and otherwise only the kernel does. The node's own work goes on.
+ * until the super peer reads, or until the connection ends and the send fails. The node ends a dead
+ * one once UDP works again; until then only the kernel does. The node's own work goes on.
  *
  * KELMORA_OK
  * KELMORA_ERR_APP_LARGER_THAN_MTU           `data` has not been read

@@ -13,7 +13,7 @@ as_root() {
     elif command -v sudo >/dev/null; then
         sudo "$@"
     else
-        echo "There is no sudo here. As root, run: $*" >&2
+        echo "There is no sudo here. As root, run: ${*@Q}" >&2
         return 1
     fi
 }
@@ -33,9 +33,8 @@ install_missing() {
     ((${#missing[@]})) || return 0
 
     echo "Installing: ${missing[*]}"
-    as_root apt-get update -qq
-    as_root env DEBIAN_FRONTEND=noninteractive \
-        apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    local install="apt-get install -y -qq --no-install-recommends ${missing[*]}"
+    as_root sh -c "apt-get update -qq && DEBIAN_FRONTEND=noninteractive $install"
 }
 
 # build_without_tests <target>...: in release mode, in build/plain.

@@ -16,8 +16,8 @@ public:
     static constexpr std::size_t kMaxThreads = 16;
 
     struct Job {
-        std::function<void()>
-            run;  ///< Is run again if memory runs out: its task may wait for ever.
+        /// Is run again if memory runs out, as its task would otherwise wait for ever.
+        std::function<void()> run;
         std::function<bool()> abandoned;  ///< Whether nobody waits for it any more.
     };
 

@@ -23,12 +23,14 @@ std::atomic<int> seedings = 0;
 }  // namespace
 
 // NOLINTBEGIN(bugprone-reserved-identifier, readability-*): the names are the linker's
+#pragma GCC visibility push(default)
 extern "C" ssize_t __real_getrandom(void* buffer, std::size_t size, unsigned flags);
 
 extern "C" ssize_t __wrap_getrandom(void* buffer, std::size_t size, unsigned flags) {
     ++seedings;
     return __real_getrandom(buffer, size, flags);
 }
+#pragma GCC visibility pop
 // NOLINTEND(bugprone-reserved-identifier, readability-*)
 
 namespace kelmora::test {

@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 
-#include <fstream>
 #include <set>
 
 #include "net/datagram_batch.h"
@@ -50,13 +49,15 @@ TEST(BindSocket, SharesAChosenPortButNeverOneThatTheSystemPicked) {
 }
 
 TEST(BindSocket, HoldsABurstAsFarAsTheSystemAllows) {
-    // The kernel grants twice its limit, and counts a full datagram as a little over 2 kB.
-    std::size_t rmem_max = 0;
-    ASSERT_TRUE(std::ifstream("/proc/sys/net/core/rmem_max") >> rmem_max);
-    const std::size_t burst = std::min<std::size_t>(1000, 2 * rmem_max / 3000);
+    // The sender tells how much can be had. A full datagram counts as a little over 2 kB.
+    const UniqueFd sender = bound_socket(SOCK_DGRAM, loopback());
+    int room = 4 << 20;
+    socklen_t size = sizeof room;
+    ASSERT_EQ(::setsockopt(sender.get(), SOL_SOCKET, SO_RCVBUF, &room, size), 0);
+    ASSERT_EQ(::getsockopt(sender.get(), SOL_SOCKET, SO_RCVBUF, &room, &size), 0);
+    const auto burst = static_cast<std::size_t>(std::min(1000, room / 3000));
 
     const UdpSocketPtr socket = bind_socket(loopback(), "").value();
-    const UniqueFd sender = bound_socket(SOCK_DGRAM, loopback());
     for (std::size_t i = 0; i < burst; ++i)
         send_datagram(sender, Bytes(1472), socket->local_addr());
 

@@ -15,6 +15,7 @@ bool fails_with(int error) {
 }  // namespace
 
 // NOLINTBEGIN(bugprone-reserved-identifier, readability-*): the names are the linker's
+#pragma GCC visibility push(default)
 extern "C" {
 
 int __real_getifaddrs(ifaddrs** list);
@@ -30,4 +31,5 @@ int __wrap_epoll_ctl(int epoll, int operation, int fd, epoll_event* event) {
     return __real_epoll_ctl(epoll, operation, fd, event);
 }
 }
+#pragma GCC visibility pop
 // NOLINTEND(bugprone-reserved-identifier, readability-*)
