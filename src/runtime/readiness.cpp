@@ -40,19 +40,21 @@ private:
 };
 
 ReadWatch::ReadWatch(Worker& worker, int fd, const CancellationToken& token)
-    : watched_(std::make_shared<Watched>(worker, fd)),
-      token_(token),
-      subscription_(token, [&worker, weak = std::weak_ptr(watched_)] {
-          worker.post([weak] {
-              if (const auto watched = weak.lock()) watched->interrupt();
-          });
-      }) {}
+    : watched_(std::make_shared<Watched>(worker, fd)), token_(token) {}
 
 Worker& ReadWatch::worker() const {
     return watched_->worker();
 }
 
 void ReadWatch::Readable::await_suspend(std::coroutine_handle<> task) const {
+    if (!watch.subscription_) {
+        watch.subscription_.emplace(
+            watch.token_, [&worker = watch.worker(), weak = std::weak_ptr(watch.watched_)] {
+                worker.post([weak] {
+                    if (const auto watched = weak.lock()) watched->interrupt();
+                });
+            });
+    }
     watch.watched_->until(asio::posix::descriptor_base::wait_read).await_suspend(task);
 }
 

@@ -2,6 +2,7 @@
 
 #include <coroutine>
 #include <memory>
+#include <optional>
 
 #include "base/os_error.h"
 #include "runtime/cancellation.h"
@@ -37,7 +38,9 @@ public:
 private:
     std::shared_ptr<Watched> watched_;
     CancellationToken token_;
-    CancellationToken::Subscription subscription_;
+    // From the first wait on. Until then the worker leaves the watch alone, so any thread may end
+    // it.
+    std::optional<CancellationToken::Subscription> subscription_;
 };
 
 /// Waits until the descriptor takes output or has failed. Any number of tasks may, on any worker.
