@@ -39,8 +39,8 @@ private:
     asio::posix::stream_descriptor descriptor_;
 };
 
-ReadWatch::ReadWatch(Worker& worker, int fd, const CancellationToken& token)
-    : watched_(std::make_shared<Watched>(worker, fd)), token_(token) {}
+ReadWatch::ReadWatch(Worker& worker, int fd, CancellationToken token)
+    : watched_(std::make_shared<Watched>(worker, fd)), token_(std::move(token)) {}
 
 Worker& ReadWatch::worker() const {
     return watched_->worker();

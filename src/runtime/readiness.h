@@ -26,7 +26,7 @@ public:
     };
 
     /// Throws `std::system_error` when the event loop will not take the descriptor.
-    ReadWatch(Worker& worker, int fd, const CancellationToken& token);
+    ReadWatch(Worker& worker, int fd, CancellationToken token);
 
     /// Where the task has to run.
     Worker& worker() const;
@@ -38,8 +38,8 @@ public:
 private:
     std::shared_ptr<Watched> watched_;
     CancellationToken token_;
-    // From the first wait on. Until then the worker leaves the watch alone, so any thread may end
-    // it.
+    // Made at the first wait. Until then the worker has no part in the watch, so any thread may
+    // destroy it.
     std::optional<CancellationToken::Subscription> subscription_;
 };
 

@@ -67,7 +67,10 @@ protected:
     }
 
     /// Mark 0 is as long as a HELLO, and the others are longer than the socket's buffer.
-    static Bytes frame_of(std::uint8_t mark) { return Bytes(mark == 0 ? 139 : 40'000, mark); }
+    static Bytes frame_of(std::uint8_t mark) {
+        Bytes frame(mark == 0 ? 139 : 40'000, mark);
+        return frame;
+    }
 
     /// The number of whole frames of each mark, up to the end of the stream.
     std::map<int, int> read_frames() const {
